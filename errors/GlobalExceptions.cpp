@@ -1,0 +1,147 @@
+#include "errors/GlobalExceptions.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/FileIO.h"
+#include "platform/Memory.h"
+#include "platform/SysError.h"
+
+namespace GlobalExceptions {
+
+const char NoFreeMemoryText[] = "Error while exception processing! No free memory!";
+
+char StaticMemAllocText[512];
+char StaticMemAllocWhere[256];
+
+namespace {
+constexpr std::size_t ReasonBufferSize = 256;
+
+// Lengths counted as the texts' own, a null text counting as empty.
+std::size_t Length(const char *text) { return text ? std::strlen(text) : 0; }
+const char *OrEmpty(const char *text) { return text ? text : ""; }
+
+bool OwnsMessage(const char *message)
+{
+    return message != nullptr && message != NoFreeMemoryText && message != StaticMemAllocText;
+}
+}  // namespace
+
+// Constructed before main with an empty location, so that an out-of-memory error
+// can always be raised.
+EMemAllocError StaticMemAllocError("");
+
+EWin32Error::EWin32Error(const char *operation, const char *location)
+{
+    const int code = platform::LastErrorCode();  // first, before anything can change it
+
+    // Room for the format, both names and the longest reason the buffer can hold,
+    // so that the composed text is never cut.
+    const std::size_t size =
+        sizeof("EWin32Error raised by %s in %s\nReason: %s") + Length(operation) +
+        Length(location) + ReasonBufferSize;
+    Message = static_cast<char *>(platform::GlobalAllocZeroed(size));
+    ReasonBuffer = static_cast<char *>(platform::GlobalAllocZeroed(ReasonBufferSize));
+    if (Message == nullptr || ReasonBuffer == nullptr) {
+        if (Message != nullptr) platform::GlobalRelease(Message);
+        Message = const_cast<char *>(NoFreeMemoryText);
+    } else if (code != 0) {
+        platform::SystemErrorText(code, ReasonBuffer, ReasonBufferSize);
+        std::snprintf(Message, size, "EWin32Error raised by %s in %s\nReason: %s",
+                      OrEmpty(operation), OrEmpty(location), ReasonBuffer);
+    } else {
+        std::snprintf(Message, size, "EWin32Error raised by %s in %s\nReason: %s",
+                      OrEmpty(operation), OrEmpty(location), "Unknow Win32 error!");
+    }
+    if (ReasonBuffer != nullptr) {
+        platform::GlobalRelease(ReasonBuffer);
+        ReasonBuffer = nullptr;
+    }
+}
+
+EWin32Error::~EWin32Error()
+{
+    if (OwnsMessage(Message)) platform::GlobalRelease(Message);
+    Message = nullptr;
+}
+
+EMemAllocError::EMemAllocError(const char *location)
+{
+    const std::size_t size = 27 + Length(location);
+    Message = static_cast<char *>(platform::GlobalAllocZeroed(size));
+    if (Message != nullptr) {
+        std::snprintf(Message, size, "EMemAllocError raised in %s", OrEmpty(location));
+    } else {
+        std::snprintf(StaticMemAllocWhere, sizeof StaticMemAllocWhere, "%s", OrEmpty(location));
+        std::snprintf(StaticMemAllocText, sizeof StaticMemAllocText, "EMemAllocError raised in %s",
+                      StaticMemAllocWhere);
+        Message = StaticMemAllocText;
+    }
+}
+
+EMemAllocError::~EMemAllocError() { ReleaseMessage(); }
+
+// Clearing the pointer makes a second destruction of the pre-made object (by a
+// handler's delete and again at program end) release nothing.
+void EMemAllocError::ReleaseMessage() noexcept
+{
+    if (OwnsMessage(Message)) platform::GlobalRelease(Message);
+    Message = nullptr;
+}
+
+void *ReclaimStaticMemAllocError() noexcept
+{
+    // The pre-made object is about to be constructed over: release the text it
+    // still holds first, or it would be lost.
+    StaticMemAllocError.ReleaseMessage();
+    return &StaticMemAllocError;
+}
+
+void *EMemAllocError::operator new(std::size_t size) noexcept
+{
+    void *block = platform::GlobalAllocZeroed(size);
+    return block != nullptr ? block : ReclaimStaticMemAllocError();
+}
+
+void EMemAllocError::operator delete(void *block) noexcept
+{
+    if (block != nullptr && block != &StaticMemAllocError) platform::GlobalRelease(block);
+}
+
+ETLKError::ETLKError(const char *location, const char *reason)
+{
+    const std::size_t size = 33 + Length(location) + Length(reason);
+    Message = static_cast<char *>(platform::GlobalAllocZeroed(size));
+    if (Message != nullptr)
+        std::snprintf(Message, size, "ETLKError raised in %s\nReason: %s", OrEmpty(location),
+                      OrEmpty(reason));
+    else
+        Message = const_cast<char *>(NoFreeMemoryText);
+}
+
+ETLKError::~ETLKError()
+{
+    if (OwnsMessage(Message)) platform::GlobalRelease(Message);
+    Message = nullptr;
+}
+
+void RaiseWin32Error(const char *operation, const char *location)
+{
+    const int code = platform::LastErrorCode();
+    void *block = ::operator new(sizeof(EWin32Error), std::nothrow);
+    if (block == nullptr) RaiseMemAllocError(location);  // never a second, unreported failure
+    platform::SetLastErrorCode(code);  // the allocation must not change the reported code
+    throw new (block) EWin32Error(operation, location);
+}
+
+void RaiseMemAllocError(const char *location) { throw new EMemAllocError(location); }
+
+void RaiseTLKError(const char *location, const char *reason)
+{
+    void *block = ::operator new(sizeof(ETLKError), std::nothrow);
+    if (block == nullptr) RaiseMemAllocError(location);
+    throw new (block) ETLKError(location, reason);
+}
+
+}  // namespace GlobalExceptions

@@ -1,0 +1,64 @@
+#pragma once
+// The program's error objects. Each carries one composed text; they are thrown
+// by pointer and the handler that catches one deletes it. Building one never
+// throws: texts live in global memory with fixed fallbacks when none is left.
+#include <cstddef>
+
+namespace GlobalExceptions {
+
+class Exception {
+public:
+    Exception() = default;
+    Exception(const Exception &) = delete;
+    Exception &operator=(const Exception &) = delete;
+    virtual ~Exception() = default;
+    virtual const char *GetErrorText() { return Message; }
+
+protected:
+    char *Message = nullptr;
+};
+
+// A system file service failed; the text carries the system's reason.
+class EWin32Error : public Exception {
+public:
+    EWin32Error(const char *operation, const char *location);
+    ~EWin32Error() override;
+
+private:
+    char *ReasonBuffer = nullptr;
+};
+
+// Memory could not be had. Objects come from global memory, falling back to the
+// pre-made StaticMemAllocError when even that is exhausted.
+class EMemAllocError : public Exception {
+public:
+    explicit EMemAllocError(const char *location);
+    ~EMemAllocError() override;
+
+    static void *operator new(std::size_t size) noexcept;
+    static void operator delete(void *block) noexcept;
+
+private:
+    friend void *ReclaimStaticMemAllocError() noexcept;
+    void ReleaseMessage() noexcept;
+};
+
+// A rule of the talk table was broken.
+class ETLKError : public Exception {
+public:
+    ETLKError(const char *location, const char *reason);
+    ~ETLKError() override;
+};
+
+extern char StaticMemAllocText[512];
+extern char StaticMemAllocWhere[256];
+extern EMemAllocError StaticMemAllocError;
+
+// The text used when an error's own text storage cannot be had.
+extern const char NoFreeMemoryText[];
+
+[[noreturn]] void RaiseWin32Error(const char *operation, const char *location);
+[[noreturn]] void RaiseMemAllocError(const char *location);
+[[noreturn]] void RaiseTLKError(const char *location, const char *reason);
+
+}  // namespace GlobalExceptions

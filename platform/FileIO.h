@@ -1,0 +1,41 @@
+#pragma once
+// Plain file services the talk table is written against: open, read, write,
+// position and close, with failures reported through the thread's last error.
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+using FileHandle = int;
+constexpr FileHandle InvalidFile = -1;
+
+// Opens an existing file for reading.
+FileHandle OpenForReading(const char *path);
+// Creates a file for writing, truncating an existing one.
+FileHandle CreateForWriting(const char *path);
+
+// Reads up to count bytes; fewer only at the end of the file. Returns false on an error.
+bool ReadBytes(FileHandle file, void *buffer, std::uint64_t count, std::uint64_t *done = nullptr);
+// Writes all count bytes, retrying short writes. Returns false on an error.
+bool WriteBytes(FileHandle file, const void *buffer, std::uint64_t count);
+// A piece of memory to read into or write from.
+struct ByteSpan {
+    void *data;
+    std::uint64_t size;
+};
+// Reads consecutive bytes into the spans in order, stopping early only at the end
+// of the file (*endOfFile is then true). Returns false on an error.
+bool ReadInto(FileHandle file, const ByteSpan *spans, std::size_t count, bool *endOfFile);
+// Writes the spans one after the other, retrying short writes. Returns false on an error.
+bool WriteFrom(FileHandle file, const ByteSpan *spans, std::size_t count);
+
+// Moves the file position to distance from the start; a negative distance fails.
+bool SeekFromStart(FileHandle file, std::int32_t distance);
+// Closes the file; the last error code is kept when closing succeeds.
+bool CloseFile(FileHandle file);
+
+// The calling thread's last error code (0 when none).
+int LastErrorCode();
+void SetLastErrorCode(int code);
+
+}  // namespace platform

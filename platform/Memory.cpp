@@ -1,0 +1,46 @@
+#include "platform/Memory.h"
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+int globalBudget = -1;
+int heapBudget = -1;
+
+bool Permit(int &budget)
+{
+    if (budget < 0) return true;
+    if (budget == 0) return false;
+    --budget;
+    return true;
+}
+}  // namespace
+
+void *GlobalAllocZeroed(std::size_t size)
+{
+    if (!Permit(globalBudget)) return nullptr;
+    return std::calloc(size == 0 ? 1 : size, 1);
+}
+
+void GlobalRelease(void *block) { std::free(block); }
+
+void *HeapAllocZeroed(std::size_t size)
+{
+    if (!Permit(heapBudget)) return nullptr;
+    return std::calloc(size == 0 ? 1 : size, 1);
+}
+
+void *HeapAllocRaw(std::size_t size)
+{
+    if (!Permit(heapBudget)) return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void HeapRelease(void *block) { std::free(block); }
+
+void FailGlobalAllocAfter(int successes) { globalBudget = successes; }
+
+void FailHeapAllocAfter(int successes) { heapBudget = successes; }
+
+}  // namespace platform

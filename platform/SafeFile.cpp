@@ -1,0 +1,156 @@
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string DirectoryOf(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Follows a chain of symbolic links to the path that is finally written.
+bool ResolveTarget(const std::string &path, std::string *out)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *out = current;
+            return true;
+        }
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), link, sizeof link - 1);
+        if (n < 0) return false;
+        link[n] = '\0';
+        if (link[0] == '/')
+            current = link;
+        else
+            current = DirectoryOf(current) + "/" + link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+void SyncDirectory(const std::string &dir)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // best effort: the rename itself already happened
+    ::close(fd);
+}
+
+}  // namespace
+
+bool SafeFile::Open(const char *path)
+{
+    Discard();
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;
+        return false;
+    }
+    if (!ResolveTarget(path, &target_)) return false;
+
+    struct stat st;
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+
+    const auto slash = target_.find_last_of('/');
+    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::string pattern = DirectoryOf(target_) + "/." + base + ".XXXXXX";
+    file_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (file_ < 0) {
+        file_ = InvalidFile;
+        return false;
+    }
+    temp_ = pattern;
+
+    // mkstemp makes the file private; give it the target's bits or the usual new-file bits.
+    const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+        if (::fchown(file_, st.st_uid, st.st_gid) != 0) {
+            // Not allowed to hand the file over: keep our ownership.
+        }
+    }
+    ::fchmod(file_, mode);
+    return true;
+}
+
+bool SafeFile::Write(const void *data, std::uint64_t count)
+{
+    if (file_ == InvalidFile) {
+        errno = EBADF;
+        return false;
+    }
+    return WriteBytes(file_, data, count);
+}
+
+bool SafeFile::Write(const ByteSpan *spans, std::size_t count)
+{
+    if (file_ == InvalidFile) {
+        errno = EBADF;
+        return false;
+    }
+    return WriteFrom(file_, spans, count);
+}
+
+SafeFile::CommitResult SafeFile::Commit()
+{
+    if (file_ == InvalidFile) {
+        errno = EBADF;
+        return CommitResult::FlushFailed;
+    }
+    if (::fsync(file_) != 0) {
+        Discard();
+        return CommitResult::FlushFailed;
+    }
+    const int fd = file_;
+    file_ = InvalidFile;
+    if (::close(fd) != 0 && errno != EINTR) {
+        Discard();
+        return CommitResult::FlushFailed;
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        Discard();
+        return CommitResult::ReplaceFailed;
+    }
+    temp_.clear();
+    SyncDirectory(DirectoryOf(target_));
+    return CommitResult::Ok;
+}
+
+void SafeFile::Discard()
+{
+    const int saved = errno;
+    if (file_ != InvalidFile) {
+        ::close(file_);
+        file_ = InvalidFile;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+    errno = saved;
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// Writes a file so that the old one survives any failure: the data goes to a
+// temporary file beside the target, is flushed to disk, and then replaces the
+// target in one atomic rename. A symbolic link is followed to the file it names.
+#include <cstdint>
+#include <string>
+
+#include "platform/FileIO.h"
+
+namespace platform {
+
+class SafeFile {
+public:
+    enum class CommitResult { Ok, FlushFailed, ReplaceFailed };
+
+    SafeFile() = default;
+    SafeFile(const SafeFile &) = delete;
+    SafeFile &operator=(const SafeFile &) = delete;
+    ~SafeFile() { Discard(); }
+
+    // Creates the temporary file. False (with the last error set) when the target's
+    // folder cannot take it or the target exists but is not a regular file.
+    bool Open(const char *path);
+    bool Write(const void *data, std::uint64_t count);
+    bool Write(const ByteSpan *spans, std::size_t count);
+    // Flushes, closes and renames over the target; on failure the temporary is removed.
+    CommitResult Commit();
+    // Closes and removes the temporary file, if any. Keeps the last error code.
+    void Discard();
+
+    const std::string &TargetPath() const { return target_; }
+
+private:
+    std::string target_;
+    std::string temp_;
+    FileHandle file_ = InvalidFile;
+};
+
+}  // namespace platform

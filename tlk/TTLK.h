@@ -1,0 +1,119 @@
+#pragma once
+// The in-memory talk table: a "TLK V3.0" file's header, entry records and texts,
+// loaded on demand from the attached file, changed in memory and written back whole.
+// Every failure is thrown as a GlobalExceptions::Exception pointer.
+#include <cstdint>
+
+#include "errors/GlobalExceptions.h"
+
+#pragma pack(push, 1)
+// The 20-byte file header, in file layout.
+struct TLKHeader {
+    char Signature[8];
+    std::uint32_t Reserved;
+    std::uint32_t EntryCount;
+    std::uint32_t DataOffset;
+};
+
+// The 40-byte entry record, in file layout.
+struct TLKEntry {
+    std::int32_t Unk1;
+    char Misc[22];
+    std::uint16_t Null;
+    std::uint32_t Offset;
+    std::uint32_t Size;
+    std::int32_t Unk2;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TLKHeader) == 20, "header is 20 bytes on disk");
+static_assert(sizeof(TLKEntry) == 40, "entry record is 40 bytes on disk");
+
+// Spare slots added whenever the slot arrays are sized.
+constexpr std::uint32_t CapacitySlack = 255;
+
+// Search option bits.
+constexpr std::uint8_t FindCaseSensitive = 1;
+constexpr std::uint8_t FindWholeWords = 2;
+// FindText's result when nothing matches.
+constexpr std::uint32_t NotFound = 0xFFFFFFFFu;
+
+// Process-wide case-folding table of the code page; filled by every TTLK construction.
+extern std::uint8_t LowerCaseTable[256];
+void BuildLowerCaseTable();
+
+// First position of pattern (m bytes) in text (n bytes), or -1. Both end with a zero byte.
+std::int32_t FindSubstring(const char *text, std::uint32_t n, const char *pattern, std::uint32_t m);
+std::int32_t FindSubstringNoCase(const char *text, std::uint32_t n, const char *pattern,
+                                 std::uint32_t m);
+
+class TTLK {
+public:
+    // The name is not copied: the caller keeps it alive while it is attached.
+    explicit TTLK(const char *fileName = nullptr);
+    ~TTLK();
+    TTLK(const TTLK &) = delete;
+    TTLK &operator=(const TTLK &) = delete;
+
+    void SetFileName(const char *fileName);
+    void LoadTable();
+    void LoadData();
+    void CloseTable();
+
+    std::uint32_t GetCount();
+    bool IsModified() const { return Modified; }
+
+    // The returned texts point into the table and stay valid until its next change.
+    const char *GetMisc(std::uint32_t index);
+    const char *GetText(std::uint32_t index);  // null for an entry without a text buffer
+    std::int32_t GetUnk1(std::uint32_t index);
+    std::int32_t GetUnk2(std::uint32_t index);
+
+    void SetText(std::uint32_t index, const char *text);
+    void SetMisc(std::uint32_t index, const char *text);
+    void SetUnk1(std::uint32_t index, std::int32_t value);
+    void SetUnk2(std::uint32_t index, std::int32_t value);
+    void AddEntry(const char *text, const char *misc, std::int32_t unk1, std::int32_t unk2);
+    void InsertEntry(std::uint32_t index, const char *text, const char *misc, std::int32_t unk1,
+                     std::int32_t unk2);
+    void DeleteEntry(std::uint32_t index);
+    void DeleteEntry(std::uint32_t first, std::uint32_t last);
+    void ClearEntry(std::uint32_t index);
+
+    void SaveTable();
+    void SaveTable(const char *fileName);
+
+    std::uint32_t FindText(const char *text, std::uint8_t flags);
+    std::uint32_t FindText(std::uint32_t start, const char *text, std::uint8_t flags);
+
+private:
+    friend class TTLKTestAccess;
+
+    void FreeTable();
+    void FreeData();
+    void Reserve(std::uint32_t needed);
+    void DataShift(std::uint32_t start, std::uint32_t count, int direction);
+    void UpdateOffsets();
+
+    void CheckIndex(std::uint32_t index, const char *location) const;
+    void FreeTextBuffer(std::uint32_t index);
+    bool InTextBlock(const char *buffer) const;
+
+    const char *FileName;
+    const char *ExpectedSignature;
+    TLKHeader Header;
+    TLKEntry *Entries;
+    std::uint32_t Capacity;
+    char **Texts;
+    std::uint32_t *TextBufSizes;
+    bool TableLoaded;
+    bool DataLoaded;
+    bool LayoutChanged;
+    bool Modified;
+
+    // All texts of a load share one block; a buffer inside it is never freed alone.
+    char *TextBlock;
+    std::uint64_t TextBlockSize;
+    // GetMisc's copy of a 22-character name, which has no terminator in the record.
+    char MiscText[23];
+};

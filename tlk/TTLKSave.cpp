@@ -1,0 +1,80 @@
+// Writing a talk table back to disk.
+#include "platform/SafeFile.h"
+#include "tlk/TTLK.h"
+
+using GlobalExceptions::RaiseWin32Error;
+
+namespace {
+constexpr const char *TextWriteTag = "{09B4C4CA-4275-405c-8590-0F74910A0069}";
+}
+
+void TTLK::SaveTable() { SaveTable(FileName); }
+
+void TTLK::SaveTable(const char *fileName)
+{
+    // All texts are in memory before the target is touched, so writing over the
+    // attached file itself is safe.
+    if (!DataLoaded) LoadData();
+    const std::uint32_t count = Header.EntryCount;
+    if (LayoutChanged) {
+        UpdateOffsets();
+    } else {
+        // The texts always go directly after the records; the header must say so even
+        // when the loaded file had them elsewhere. The entries' Offsets are relative to
+        // DataOffset and stay right.
+        Header.DataOffset = 20 + 40 * count;
+    }
+
+    // The old file stays untouched until the new one is complete on disk.
+    platform::SafeFile out;
+    if (!out.Open(fileName))
+        RaiseWin32Error("CreateFile", "{261769DE-DC31-4972-BDFD-9BE836CEAF35}");
+    if (!out.Write(&Header, sizeof Header)) {
+        out.Discard();
+        RaiseWin32Error("WriteFile", "{72014FCF-9625-4b92-A126-D118EB7A8038}");
+    }
+    if (!out.Write(Entries, std::uint64_t{count} * sizeof(TLKEntry))) {
+        out.Discard();
+        RaiseWin32Error("WriteFile", "{46D80328-4058-44ae-88DF-CBDE889311CD}");
+    }
+    constexpr std::uint32_t Batch = 1024;
+    platform::ByteSpan spans[Batch];
+    for (std::uint32_t first = 0; first < count; first += Batch) {
+        const std::uint32_t n = count - first < Batch ? count - first : Batch;
+        for (std::uint32_t k = 0; k < n; ++k)
+            spans[k] = {Texts[first + k], Entries[first + k].Size};
+        if (!out.Write(spans, n)) {
+            out.Discard();
+            RaiseWin32Error("WriteFile", TextWriteTag);
+        }
+    }
+    switch (out.Commit()) {
+    case platform::SafeFile::CommitResult::Ok:
+        break;
+    case platform::SafeFile::CommitResult::FlushFailed:
+        RaiseWin32Error("WriteFile", TextWriteTag);
+    case platform::SafeFile::CommitResult::ReplaceFailed:
+        RaiseWin32Error("CreateFile", "{261769DE-DC31-4972-BDFD-9BE836CEAF35}");
+    }
+    Modified = false;
+}
+
+void TTLK::UpdateOffsets()
+{
+    if (!TableLoaded) LoadTable();
+    const std::uint32_t count = Header.EntryCount;
+    Header.DataOffset = 40 * count + 20;
+    std::uint32_t position = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TLKEntry &entry = Entries[i];
+        if (entry.Size != 0) {
+            entry.Unk1 = 7;
+            entry.Offset = position;
+        } else {
+            entry.Offset = 0;
+            entry.Unk1 = entry.Misc[0] != 0 ? 6 : 0;
+        }
+        position += entry.Size;
+    }
+    LayoutChanged = false;
+}
