@@ -26,11 +26,33 @@ bool OwnsMessage(const char *message)
 {
     return message != nullptr && message != NoFreeMemoryText && message != StaticMemAllocText;
 }
+
+// The pre-made object lives in storage of its own so that it can be destroyed by
+// a handler's delete, constructed over by the next raise, and destroyed at program
+// end, each at most once.
+alignas(EMemAllocError) unsigned char StaticMemAllocStorage[sizeof(EMemAllocError)];
+bool StaticMemAllocAlive = false;
+
+EMemAllocError &MakeStaticMemAllocError()
+{
+    auto *error = ::new (static_cast<void *>(StaticMemAllocStorage)) EMemAllocError("");
+    StaticMemAllocAlive = true;
+    return *error;
+}
+
+struct StaticMemAllocGuard {
+    ~StaticMemAllocGuard()
+    {
+        if (StaticMemAllocAlive) StaticMemAllocError.~EMemAllocError();
+    }
+};
 }  // namespace
 
-// Constructed before main with an empty location, so that an out-of-memory error
-// can always be raised.
-EMemAllocError StaticMemAllocError("");
+EMemAllocError &StaticMemAllocError = MakeStaticMemAllocError();
+
+namespace {
+const StaticMemAllocGuard staticMemAllocGuard;
+}  // namespace
 
 EWin32Error::EWin32Error(const char *operation, const char *location)
 {
@@ -80,33 +102,26 @@ EMemAllocError::EMemAllocError(const char *location)
     }
 }
 
-EMemAllocError::~EMemAllocError() { ReleaseMessage(); }
-
-// Clearing the pointer makes a second destruction of the pre-made object (by a
-// handler's delete and again at program end) release nothing.
-void EMemAllocError::ReleaseMessage() noexcept
+EMemAllocError::~EMemAllocError()
 {
     if (OwnsMessage(Message)) platform::GlobalRelease(Message);
     Message = nullptr;
-}
-
-void *ReclaimStaticMemAllocError() noexcept
-{
-    // The pre-made object is about to be constructed over: release the text it
-    // still holds first, or it would be lost.
-    StaticMemAllocError.ReleaseMessage();
-    return &StaticMemAllocError;
+    if (static_cast<void *>(this) == StaticMemAllocStorage) StaticMemAllocAlive = false;
 }
 
 void *EMemAllocError::operator new(std::size_t size) noexcept
 {
-    void *block = platform::GlobalAllocZeroed(size);
-    return block != nullptr ? block : ReclaimStaticMemAllocError();
+    if (void *block = platform::GlobalAllocZeroed(size)) return block;
+    // Construct over the pre-made object; end the life of the one there first, so
+    // that the text it still holds is released.
+    if (StaticMemAllocAlive) StaticMemAllocError.~EMemAllocError();
+    StaticMemAllocAlive = true;
+    return StaticMemAllocStorage;
 }
 
 void EMemAllocError::operator delete(void *block) noexcept
 {
-    if (block != nullptr && block != &StaticMemAllocError) platform::GlobalRelease(block);
+    if (block != nullptr && block != StaticMemAllocStorage) platform::GlobalRelease(block);
 }
 
 ETLKError::ETLKError(const char *location, const char *reason)

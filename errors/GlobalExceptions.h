@@ -38,9 +38,6 @@ public:
     static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *block) noexcept;
 
-private:
-    friend void *ReclaimStaticMemAllocError() noexcept;
-    void ReleaseMessage() noexcept;
 };
 
 // A rule of the talk table was broken.
@@ -52,7 +49,8 @@ public:
 
 extern char StaticMemAllocText[512];
 extern char StaticMemAllocWhere[256];
-extern EMemAllocError StaticMemAllocError;
+// The pre-made out-of-memory object, constructed before main with an empty location.
+extern EMemAllocError &StaticMemAllocError;
 
 // The text used when an error's own text storage cannot be had.
 extern const char NoFreeMemoryText[];

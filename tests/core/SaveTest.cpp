@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TestBuilder.h"
+#include "tlk/TTLK.h"
+
+using namespace testing_tlk;
+using A = TTLKTestAccess;
+
+namespace {
+
+// Little-endian 32-bit field of a saved file.
+std::uint32_t U32(const std::string &bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+}
+
+TEST(Save, WorkedExampleByteForByte)
+{
+    ScratchDir dir;
+    TTLK table(dir.Write("t.tlk", HeaderBytes(0, 20)).c_str());
+    table.AddEntry("Hi", nullptr, 0, 0);
+    table.AddEntry(nullptr, "abc", 0, 0);
+    table.SaveTable(dir.File("out.tlk").c_str());
+    EXPECT_EQ(ReadFile(dir.File("out.tlk")), ReadFile(Fixture("example.tlk")));
+    EXPECT_FALSE(table.IsModified());
+    EXPECT_FALSE(A::LayoutChanged(table));
+}
+
+TEST(Save, UnchangedTableRoundTripsExactly)
+{
+    ScratchDir dir;
+    const std::string bytes = TableBuilder()
+                                  .Entry("Hello there", "greet", -7)
+                                  .Entry("", "only a name")
+                                  .Entry("line one\nline two \xE9\xC9", "", 123456)
+                                  .Entry(std::string("zero\0inside", 11), "z")
+                                  .Bytes();
+    const std::string path = dir.Write("t.tlk", bytes + "trailing bytes are dropped");
+    TTLK table(path.c_str());
+    table.SaveTable(dir.File("copy.tlk").c_str());
+    EXPECT_EQ(ReadFile(dir.File("copy.tlk")), bytes);
+    // Saving over the attached file itself, texts loaded on demand.
+    TTLK lazy(path.c_str());
+    lazy.SaveTable();
+    EXPECT_EQ(ReadFile(path), bytes);
+}
+
+TEST(Save, RecomputesLayoutOnlyWhenItChanged)
+{
+    ScratchDir dir;
+    // Odd flags and offsets that a recomputation would replace.
+    const std::string bytes = HeaderBytes(2, 100) + RecordBytes(5, "", 77, 2, 1) +
+                              RecordBytes(3, "n", 99, 0, 2) + "ab";
+    const std::string path = dir.Write("t.tlk", bytes);
+    {
+        TTLK table(path.c_str());
+        table.SetUnk2(1, 1000);
+        table.SaveTable(dir.File("unk2.tlk").c_str());
+        EXPECT_FALSE(table.IsModified());
+        std::string expected = bytes;
+        expected.replace(20 + 40 + 36, 4, std::string("\xE8\x03\0\0", 4));
+        EXPECT_EQ(ReadFile(dir.File("unk2.tlk")), expected);
+    }
+    {
+        TTLK table(path.c_str());
+        table.SetMisc(0, "x");
+        table.SaveTable(dir.File("layout.tlk").c_str());
+        const std::string out = ReadFile(dir.File("layout.tlk"));
+        EXPECT_EQ(out, HeaderBytes(2, 100) + RecordBytes(7, "x", 0, 2, 1) +
+                           RecordBytes(6, "n", 0, 0, 2) + "ab");
+    }
+    {
+        // An entry with neither text nor name gets 0, whatever was set by hand.
+        TTLK table(dir.Write("e.tlk", TableBuilder().Entry("").Entry("t").Bytes()).c_str());
+        table.SetUnk1(0, 7);
+        table.SaveTable();
+        const std::string out = ReadFile(dir.File("e.tlk"));
+        EXPECT_EQ(U32(out, 20), 0u);
+        EXPECT_EQ(U32(out, 60), 7u);
+    }
+}
+
+TEST(Save, DataOffsetAlwaysTellsWhereTheTextsAre)
+{
+    ScratchDir dir;
+    TTLK table(Fixture("gap.tlk"));
+    table.SetUnk2(0, 5);  // no layout change
+    table.SaveTable(dir.File("out.tlk").c_str());
+    const std::string out = ReadFile(dir.File("out.tlk"));
+    EXPECT_EQ(U32(out, 16), 20u + 3 * 40);
+    EXPECT_EQ(out.substr(140), "First line\nsecondCaf\xE9 cr\xE8me");
+    TTLK back(dir.File("out.tlk").c_str());
+    EXPECT_STREQ(back.GetText(2), "Caf\xE9 cr\xE8me");
+    EXPECT_EQ(back.GetUnk2(2), 1002);
+}
+
+TEST(Save, EmptiedTableIsTwentyBytes)
+{
+    ScratchDir dir;
+    const std::string path = dir.Write("t.tlk", TableBuilder().Entry("a").Entry("b").Bytes());
+    TTLK table(path.c_str());
+    table.DeleteEntry(0, 1);
+    table.SaveTable();
+    EXPECT_EQ(ReadFile(path), HeaderBytes(0, 20));
+}
+
+TEST(Save, SaveAsDoesNotReattach)
+{
+    ScratchDir dir;
+    const std::string path = dir.Write("orig.tlk", TableBuilder().Entry("one").Bytes());
+    TTLK table(path.c_str());
+    table.SetText(0, "two");
+    table.SaveTable(dir.File("copy.tlk").c_str());
+    table.SetText(0, "three");
+    table.SaveTable();
+    TTLK orig(path.c_str()), copy(dir.File("copy.tlk").c_str());
+    EXPECT_STREQ(orig.GetText(0), "three");
+    EXPECT_STREQ(copy.GetText(0), "two");
+}
+
+TEST(Save, FailuresKeepTheTableAndNameTheStep)
+{
+    ScratchDir dir;
+    const std::string path = dir.Write("t.tlk", TableBuilder().Entry("a").Bytes());
+    TTLK table(path.c_str());
+    table.SetText(0, "changed");
+    struct Case {
+        const char *name;
+        std::string target, error;
+    };
+    const std::string create = "EWin32Error raised by CreateFile in {261769DE-DC31-4972-BDFD-9BE836CEAF35}\nReason: ";
+    ::mkdir(dir.File("folder").c_str(), 0755);
+    const Case cases[] = {
+        {"missing folder", dir.File("no/such/folder/x.tlk"), create + "No such file or directory"},
+        {"a folder as target", dir.File("folder"), create + "Is a directory"},
+        {"empty name", "", create + "No such file or directory"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ErrorText([&] { table.SaveTable(c.target.c_str()); }), c.error) << c.name;
+        EXPECT_TRUE(table.IsModified()) << c.name;
+    }
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder", "t.tlk"}));
+    table.SaveTable(dir.File("ok.tlk").c_str());  // the table is whole: saving again works
+    EXPECT_FALSE(table.IsModified());
+}
+
+TEST(Save, KeepsPermissionsAndFollowsLinks)
+{
+    ScratchDir dir;
+    const std::string real = dir.Write("real.tlk", TableBuilder().Entry("a").Bytes());
+    ::chmod(real.c_str(), 0640);
+    ASSERT_EQ(::symlink("real.tlk", dir.File("link.tlk").c_str()), 0);
+    TTLK table(dir.File("link.tlk").c_str());
+    table.SetText(0, "through the link");
+    table.SaveTable();
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.File("link.tlk").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    TTLK back(real.c_str());
+    EXPECT_STREQ(back.GetText(0), "through the link");
+
+    // A new file gets the usual bits for new files.
+    const mode_t mask = ::umask(022);
+    table.SaveTable(dir.File("new.tlk").c_str());
+    ::umask(mask);
+    ASSERT_EQ(::stat(dir.File("new.tlk").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// Saves in a child process whose file size limit stops the write part-way, as a
+// full disk would. Returns the error text the child saw.
+std::string SaveWithSizeLimit(const std::string &source, const std::string &target, rlim_t limit)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);  // a failed write instead of a killed process
+        TTLK table(source.c_str());
+        table.LoadData();
+        table.SetText(0, "edited");
+        rlimit rl{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        std::string text = ErrorText([&] { table.SaveTable(target.c_str()); });
+        if (table.IsModified()) text += "|modified";
+        (void)!::write(pipeEnds[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(pipeEnds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return text;
+}
+
+TEST(Save, AFullDiskLeavesTheOldFileUntouched)
+{
+    ScratchDir dir;
+    TableBuilder b;
+    for (int i = 0; i < 50; ++i) b.Entry(std::string(100, static_cast<char>('a' + i % 26)), "m");
+    const std::string bytes = b.Bytes();  // 20 + 2000 + 5000 bytes
+    const std::string path = dir.Write("t.tlk", bytes);
+    const std::string write = "EWin32Error raised by WriteFile in ";
+    struct Case {
+        rlim_t limit;
+        std::string error;
+    };
+    const Case cases[] = {
+        {10, write + "{72014FCF-9625-4b92-A126-D118EB7A8038}\nReason: File too large|modified"},
+        {1000, write + "{46D80328-4058-44ae-88DF-CBDE889311CD}\nReason: File too large|modified"},
+        {5000, write + "{09B4C4CA-4275-405c-8590-0F74910A0069}\nReason: File too large|modified"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SaveWithSizeLimit(path, path, c.limit), c.error) << c.limit;
+        EXPECT_EQ(ReadFile(path), bytes) << c.limit;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.tlk"}) << "temporary file left behind";
+    }
+    // Without the limit the same save goes through.
+    EXPECT_EQ(SaveWithSizeLimit(path, path, RLIM_INFINITY), "");
+    TTLK back(path.c_str());
+    EXPECT_STREQ(back.GetText(0), "edited");
+}
+
+}  // namespace
