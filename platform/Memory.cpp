@@ -39,6 +39,12 @@ void *HeapAllocRaw(std::size_t size)
 
 void HeapRelease(void *block) { std::free(block); }
 
+void *HeapResize(void *block, std::size_t size)
+{
+    if (!Permit(heapBudget)) return nullptr;
+    return std::realloc(block, size == 0 ? 1 : size);
+}
+
 void FailGlobalAllocAfter(int successes) { globalBudget = successes; }
 
 void FailHeapAllocAfter(int successes) { heapBudget = successes; }

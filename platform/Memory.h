@@ -12,6 +12,8 @@ void GlobalRelease(void *block);
 void *HeapAllocZeroed(std::size_t size);
 void *HeapAllocRaw(std::size_t size);  // contents undefined
 void HeapRelease(void *block);
+// Grows or shrinks a heap block, keeping its contents; null (block untouched) on failure.
+void *HeapResize(void *block, std::size_t size);
 
 // Let the next `successes` allocations succeed, then fail every one; -1 never fails.
 void FailGlobalAllocAfter(int successes);

@@ -268,3 +268,16 @@ std::int32_t TTLK::GetUnk2(std::uint32_t index)
     CheckIndex(index, "TTLK::GetUnk2");
     return Entries[index].Unk2;
 }
+
+std::uint32_t TTLK::GetTextSize(std::uint32_t index)
+{
+    LoadTable();
+    CheckIndex(index, "TTLK::GetTextSize");
+    return Entries[index].Size;
+}
+
+const TLKHeader &TTLK::GetHeader()
+{
+    LoadTable();
+    return Header;
+}

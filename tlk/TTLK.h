@@ -6,6 +6,10 @@
 
 #include "errors/GlobalExceptions.h"
 
+namespace platform {
+class SafeFile;
+}
+
 #pragma pack(push, 1)
 // The 20-byte file header, in file layout.
 struct TLKHeader {
@@ -68,6 +72,10 @@ public:
     const char *GetText(std::uint32_t index);  // null for an entry without a text buffer
     std::int32_t GetUnk1(std::uint32_t index);
     std::int32_t GetUnk2(std::uint32_t index);
+    // The text's length as stored, zero bytes inside it included.
+    std::uint32_t GetTextSize(std::uint32_t index);
+    // The header as loaded (its EntryCount kept up to date).
+    const TLKHeader &GetHeader();
 
     void SetText(std::uint32_t index, const char *text);
     void SetMisc(std::uint32_t index, const char *text);
@@ -94,6 +102,7 @@ private:
     void Reserve(std::uint32_t needed);
     void DataShift(std::uint32_t start, std::uint32_t count, int direction);
     void UpdateOffsets();
+    bool WriteTexts(platform::SafeFile &out) const;
 
     void CheckIndex(std::uint32_t index, const char *location) const;
     void FreeTextBuffer(std::uint32_t index);

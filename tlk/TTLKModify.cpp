@@ -1,5 +1,6 @@
 // Changing entries of a loaded talk table.
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "platform/Memory.h"
@@ -87,31 +88,19 @@ void TTLK::Reserve(std::uint32_t needed)
     const std::uint64_t capacity = std::uint64_t{needed} + CapacitySlack;
     if (capacity > Max32 || capacity * sizeof(TLKEntry) > Max32) RaiseMemAllocError(NoMemory);
 
-    auto *entries =
-        static_cast<TLKEntry *>(platform::HeapAllocZeroed(capacity * sizeof(TLKEntry)));
-    auto *texts = entries ? static_cast<char **>(platform::HeapAllocZeroed(capacity * sizeof(char *)))
-                          : nullptr;
-    auto *sizes = texts ? static_cast<std::uint32_t *>(
-                              platform::HeapAllocZeroed(capacity * sizeof(std::uint32_t)))
-                        : nullptr;
-    if (sizes == nullptr) {
-        platform::HeapRelease(texts);
-        platform::HeapRelease(entries);
-        RaiseMemAllocError(NoMemory);
-    }
-    // Slots past EntryCount are zero in the old arrays as in the new ones.
-    const std::uint32_t used = Header.EntryCount;
-    if (used > 0) {
-        std::memcpy(entries, Entries, std::size_t{used} * sizeof(TLKEntry));
-        std::memcpy(texts, Texts, std::size_t{used} * sizeof(char *));
-        std::memcpy(sizes, TextBufSizes, std::size_t{used} * sizeof(std::uint32_t));
-    }
-    platform::HeapRelease(Entries);
-    platform::HeapRelease(Texts);
-    platform::HeapRelease(TextBufSizes);
-    Entries = entries;
-    Texts = texts;
-    TextBufSizes = sizes;
+    // Resizing in place lets the system move large arrays without copying them. An
+    // array already grown when a later one fails is harmless: Capacity still says
+    // how many slots are in use by the table, and the next Reserve grows from there.
+    const std::uint32_t old = Capacity;
+    auto grow = [&](auto *&array) -> bool {
+        using Slot = std::remove_reference_t<decltype(*array)>;
+        void *grown = platform::HeapResize(array, capacity * sizeof(Slot));
+        if (grown == nullptr) return false;
+        array = static_cast<Slot *>(grown);
+        std::memset(array + old, 0, (capacity - old) * sizeof(Slot));
+        return true;
+    };
+    if (!grow(Entries) || !grow(Texts) || !grow(TextBufSizes)) RaiseMemAllocError(NoMemory);
     Capacity = static_cast<std::uint32_t>(capacity);
 }
 

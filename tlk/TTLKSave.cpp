@@ -1,4 +1,8 @@
 // Writing a talk table back to disk.
+#include <cstring>
+#include <memory>
+
+#include "platform/Memory.h"
 #include "platform/SafeFile.h"
 #include "tlk/TTLK.h"
 
@@ -37,16 +41,9 @@ void TTLK::SaveTable(const char *fileName)
         out.Discard();
         RaiseWin32Error("WriteFile", "{46D80328-4058-44ae-88DF-CBDE889311CD}");
     }
-    constexpr std::uint32_t Batch = 1024;
-    platform::ByteSpan spans[Batch];
-    for (std::uint32_t first = 0; first < count; first += Batch) {
-        const std::uint32_t n = count - first < Batch ? count - first : Batch;
-        for (std::uint32_t k = 0; k < n; ++k)
-            spans[k] = {Texts[first + k], Entries[first + k].Size};
-        if (!out.Write(spans, n)) {
-            out.Discard();
-            RaiseWin32Error("WriteFile", TextWriteTag);
-        }
+    if (!WriteTexts(out)) {
+        out.Discard();
+        RaiseWin32Error("WriteFile", TextWriteTag);
     }
     switch (out.Commit()) {
     case platform::SafeFile::CommitResult::Ok:
@@ -57,6 +54,43 @@ void TTLK::SaveTable(const char *fileName)
         RaiseWin32Error("CreateFile", "{261769DE-DC31-4972-BDFD-9BE836CEAF35}");
     }
     Modified = false;
+}
+
+bool TTLK::WriteTexts(platform::SafeFile &out) const
+{
+    const std::uint32_t count = Header.EntryCount;
+    // Most texts are short: gathering them into large writes is much faster than one
+    // write each. Without memory for the buffer, write them straight from their buffers.
+    constexpr std::size_t BufferSize = std::size_t{1} << 20;
+    std::unique_ptr<char, void (*)(void *)> buffer(
+        static_cast<char *>(platform::HeapAllocRaw(BufferSize)), platform::HeapRelease);
+    if (!buffer) {
+        constexpr std::uint32_t Batch = 1024;
+        platform::ByteSpan spans[Batch];
+        for (std::uint32_t first = 0; first < count; first += Batch) {
+            const std::uint32_t n = count - first < Batch ? count - first : Batch;
+            for (std::uint32_t k = 0; k < n; ++k)
+                spans[k] = {Texts[first + k], Entries[first + k].Size};
+            if (!out.Write(spans, n)) return false;
+        }
+        return true;
+    }
+    std::size_t used = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t size = Entries[i].Size;
+        if (size == 0) continue;
+        if (used + size > BufferSize) {
+            if (!out.Write(buffer.get(), used)) return false;
+            used = 0;
+        }
+        if (size >= BufferSize) {
+            if (!out.Write(Texts[i], size)) return false;
+            continue;
+        }
+        std::memcpy(buffer.get() + used, Texts[i], size);
+        used += size;
+    }
+    return used == 0 || out.Write(buffer.get(), used);
 }
 
 void TTLK::UpdateOffsets()

@@ -191,8 +191,7 @@ TEST_F(ModifyTest, InsertEntry)
 
     const std::string nothing = "ETLKError raised in TTLK::InsertEntry\nReason: nothing to delete!";
     EXPECT_EQ(ErrorText([&] { table_.InsertEntry(5, nullptr, nullptr, 0, 0); }), nothing);
-    path_ = dir_.Write("e.tlk", HeaderBytes(0, 20));
-    TTLK empty(path_.c_str());
+    TTLK empty(dir_.Write("e.tlk", HeaderBytes(0, 20)).c_str());
     EXPECT_EQ(ErrorText([&] { empty.InsertEntry(0, nullptr, nullptr, 0, 0); }), nothing);
 
     // A failing setter leaves the inserted entry in place, empty.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "TestBuilder.h"
+#include "platform/Memory.h"
 #include "tlk/TTLK.h"
 
 using namespace testing_tlk;
@@ -52,6 +53,12 @@ TEST(Save, UnchangedTableRoundTripsExactly)
     TTLK lazy(path.c_str());
     lazy.SaveTable();
     EXPECT_EQ(ReadFile(path), bytes);
+    // Without memory for the write buffer the texts go out one by one, the same bytes.
+    lazy.LoadData();
+    platform::FailHeapAllocAfter(0);
+    lazy.SaveTable(dir.File("unbuffered.tlk").c_str());
+    platform::FailHeapAllocAfter(-1);
+    EXPECT_EQ(ReadFile(dir.File("unbuffered.tlk")), bytes);
 }
 
 TEST(Save, RecomputesLayoutOnlyWhenItChanged)

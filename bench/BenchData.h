@@ -1,0 +1,29 @@
+#pragma once
+// A large, realistic talk table for the benchmarks, generated from a fixed seed so
+// that every run measures the same bytes.
+#include <cstdint>
+#include <string>
+
+namespace benchdata {
+
+struct TableStats {
+    std::uint32_t entries = 0;
+    std::uint64_t fileBytes = 0;
+    std::uint64_t textBytes = 0;
+};
+
+constexpr std::uint32_t DefaultEntries = 1000000;
+constexpr std::uint64_t DefaultSeed = 20240611;
+
+// A word that no generated text contains, in any case: the search benchmarks look
+// for it and find nothing.
+constexpr const char *MissingWord = "lighthouse";
+
+// Writes a table of `entries` entries to path: Windows-1252 texts averaging about 80
+// bytes (some empty, some with line breaks, accented letters and quotes), names on
+// some entries, the layout fields as the writer computes them. False with a reason
+// in *error when the file cannot be written.
+bool WriteTable(const std::string &path, std::uint32_t entries, std::uint64_t seed,
+                TableStats *stats, std::string *error);
+
+}  // namespace benchdata

@@ -1,0 +1,80 @@
+#include "cli/Args.h"
+
+namespace cli {
+
+std::uint32_t ParseNumber(const std::string &option, const std::string &text) {
+    if (text.empty() || text.size() > 10)
+        throw UsageError{option + " needs a number from 0 to 4294967295, not '" + text + "'"};
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            throw UsageError{option + " needs a number from 0 to 4294967295, not '" + text + "'"};
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value > 0xFFFFFFFFu)
+        throw UsageError{option + " needs a number from 0 to 4294967295, not '" + text + "'"};
+    return static_cast<std::uint32_t>(value);
+}
+
+Args ParseArgs(int argc, char **argv) {
+    Args args;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            args.positional.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = word;
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = word.find('='); word.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = word.substr(0, eq);
+            value = word.substr(eq + 1);
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> std::string {
+            if (hasValue) return value;
+            if (i + 1 >= argc) throw UsageError{name + " needs a value"};
+            return argv[++i];
+        };
+        auto noValue = [&]() {
+            if (hasValue) throw UsageError{name + " takes no value"};
+        };
+
+        if (name == "-h" || name == "--help") {
+            noValue();
+            args.help = true;
+        } else if (name == "--case") {
+            noValue();
+            args.caseSensitive = true;
+        } else if (name == "--whole-word") {
+            noValue();
+            args.wholeWord = true;
+        } else if (name == "--all") {
+            noValue();
+            args.all = true;
+        } else if (name == "--force") {
+            noValue();
+            args.force = true;
+        } else if (name == "--codepage") {
+            args.codePage = takeValue();
+            if (args.codePage.empty()) throw UsageError{"--codepage needs a name"};
+        } else if (name == "--from") {
+            args.from = ParseNumber(name, takeValue());
+            args.hasFrom = true;
+        } else if (name == "--count") {
+            args.count = ParseNumber(name, takeValue());
+            args.hasCount = true;
+        } else {
+            throw UsageError{"unknown option " + name};
+        }
+    }
+    return args;
+}
+
+}  // namespace cli

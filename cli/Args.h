@@ -1,0 +1,35 @@
+#pragma once
+// Plain command-line parsing for tlktool: options may stand anywhere, "--" ends
+// them, and an option's value is the next word or follows an '='.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// A command line that cannot be used; main prints the text and exits with 2.
+struct UsageError {
+    std::string text;
+};
+
+struct Args {
+    std::vector<std::string> positional;  // the command and its operands, in order
+    std::string codePage;                 // empty: the default page
+    bool help = false;
+    bool caseSensitive = false;
+    bool wholeWord = false;
+    bool all = false;
+    bool force = false;
+    bool hasFrom = false;
+    bool hasCount = false;
+    std::uint32_t from = 0;
+    std::uint32_t count = 0;
+};
+
+// Throws UsageError for an unknown option, a missing value or a bad number.
+Args ParseArgs(int argc, char **argv);
+
+// A decimal entry index or count that fits in 32 bits; throws UsageError otherwise.
+std::uint32_t ParseNumber(const std::string &option, const std::string &text);
+
+}  // namespace cli

@@ -1,0 +1,210 @@
+#include "cli/Commands.h"
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "cli/TextConvert.h"
+#include "platform/CodePage.h"
+#include "tlk/TTLK.h"
+
+namespace cli {
+
+namespace {
+
+// Standard output through one large buffer; a dump of a big table is many lines.
+class Output {
+public:
+    ~Output() { std::fwrite(buffer_.data(), 1, buffer_.size(), stdout); }
+
+    std::string &Buffer() { return buffer_; }
+    void Line(const std::string &text) {
+        buffer_ += text;
+        buffer_.push_back('\n');
+        FlushIfFull();
+    }
+    void FlushIfFull() {
+        if (buffer_.size() >= (1u << 20)) Write();
+    }
+    // Writes everything and reports a failed or short write.
+    void Finish() {
+        Write();
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw Failure{std::string("cannot write the output: ") + std::strerror(errno)};
+    }
+
+private:
+    void Write() {
+        if (buffer_.empty()) return;
+        if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
+            buffer_.clear();
+            throw Failure{std::string("cannot write the output: ") + std::strerror(errno)};
+        }
+        buffer_.clear();
+    }
+
+    std::string buffer_;
+};
+
+void ExpectOperands(const Args &args, std::size_t count, const char *synopsis) {
+    if (args.positional.size() != count + 1)
+        throw UsageError{std::string("usage: tlktool ") + synopsis};
+}
+
+}  // namespace
+
+int RunInfo(const Args &args) {
+    ExpectOperands(args, 1, "info FILE");
+    const std::string &path = args.positional[1];
+    TTLK table(path.c_str());
+    table.LoadData();
+    const std::uint32_t count = table.GetCount();
+
+    std::uint64_t textBytes = 0;
+    std::map<std::int32_t, std::uint32_t> unk1Counts;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        textBytes += table.GetTextSize(i);
+        ++unk1Counts[table.GetUnk1(i)];
+    }
+    const TLKHeader &header = table.GetHeader();
+
+    Output out;
+    char line[128];
+    out.Line("file:        " + path);
+    out.Line("signature:   " + std::string(header.Signature, sizeof header.Signature));
+    std::snprintf(line, sizeof line, "reserved:    %u", header.Reserved);
+    out.Line(line);
+    std::snprintf(line, sizeof line, "entries:     %u", count);
+    out.Line(line);
+    std::snprintf(line, sizeof line, "data offset: %u", header.DataOffset);
+    out.Line(line);
+    std::snprintf(line, sizeof line, "text bytes:  %llu",
+                  static_cast<unsigned long long>(textBytes));
+    out.Line(line);
+    for (const auto &[value, n] : unk1Counts) {
+        std::snprintf(line, sizeof line, "unk1 %d:%*s%u", value, value >= 0 && value < 10 ? 6 : 1,
+                      "", n);
+        out.Line(line);
+    }
+    out.Finish();
+    return ExitOk;
+}
+
+int RunDump(const Args &args) {
+    ExpectOperands(args, 1, "dump FILE [--from N] [--count N]");
+    const std::string &path = args.positional[1];
+    const platform::CodePage &page = platform::CodePage::Active();
+    TTLK table(path.c_str());
+    table.LoadData();
+    const std::uint32_t count = table.GetCount();
+    if (args.from > count) {
+        char text[96];
+        std::snprintf(text, sizeof text, "--from %u is past the end of the table (%u entries)",
+                      args.from, count);
+        throw Failure{text};
+    }
+    std::uint32_t last = count;  // one past the last entry to dump
+    if (args.hasCount && args.count < count - args.from) last = args.from + args.count;
+
+    Output out;
+    std::string &buffer = out.Buffer();
+    char number[64];
+    for (std::uint32_t i = args.from; i < last; ++i) {
+        const char *misc = table.GetMisc(i);
+        const std::int32_t unk1 = table.GetUnk1(i);
+        const std::int32_t unk2 = table.GetUnk2(i);
+        const char *text = table.GetText(i);
+        std::snprintf(number, sizeof number, "{\"index\":%u,\"misc\":", i);
+        buffer += number;
+        AppendJsonString(page, misc, std::strlen(misc), buffer);
+        std::snprintf(number, sizeof number, ",\"unk1\":%d,\"unk2\":%d,\"text\":", unk1, unk2);
+        buffer += number;
+        // Every stored byte, zero bytes inside the text included.
+        AppendJsonString(page, text ? text : "", text ? table.GetTextSize(i) : 0, buffer);
+        buffer += "}\n";
+        out.FlushIfFull();
+    }
+    out.Finish();
+    return ExitOk;
+}
+
+int RunFind(const Args &args) {
+    ExpectOperands(args, 2, "find FILE TEXT [--case] [--whole-word] [--all]");
+    const std::string &path = args.positional[1];
+    std::string pattern;
+    std::string reason;
+    if (!Utf8ToCodePage(platform::CodePage::Active(), args.positional[2], &pattern, &reason))
+        throw UsageError{"cannot search for that text: " + reason};
+
+    std::uint8_t flags = 0;
+    if (args.caseSensitive) flags |= FindCaseSensitive;
+    if (args.wholeWord) flags |= FindWholeWords;
+
+    TTLK table(path.c_str());
+    table.LoadData();
+    const std::uint32_t count = table.GetCount();
+    Output out;
+    bool found = false;
+    // FindText starts again at entry 0 when asked to start past the end, so the
+    // loop stops itself after the last entry.
+    for (std::uint32_t start = 0; start < count;) {
+        const std::uint32_t at = table.FindText(start, pattern.c_str(), flags);
+        if (at == NotFound) break;
+        found = true;
+        out.Line(std::to_string(at));
+        if (!args.all) break;
+        start = at + 1;
+    }
+    out.Finish();
+    return found ? ExitOk : ExitNoMatch;
+}
+
+int RunSample(const Args &args) {
+    ExpectOperands(args, 1, "sample FILE [--force]");
+    const std::string &path = args.positional[1];
+    struct stat st;
+    if (!args.force && ::stat(path.c_str(), &st) == 0)
+        throw Failure{path + " already exists; add --force to replace it"};
+
+    // A table always comes from a file: start from an empty one.
+    TLKHeader header{};
+    std::memcpy(header.Signature, "TLK V3.0", sizeof header.Signature);
+    header.DataOffset = sizeof(TLKHeader);
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) throw Failure{"cannot create " + path + ": " + std::strerror(errno)};
+    const bool written = std::fwrite(&header, sizeof header, 1, file) == 1;
+    if (std::fclose(file) != 0 || !written)
+        throw Failure{"cannot write " + path + ": " + std::strerror(errno)};
+
+    // Windows-1252 texts: accented letters, the euro sign, line breaks, quotes and
+    // backslashes, entries with only a name and one with nothing at all.
+    struct Line {
+        const char *text;
+        const char *misc;
+        std::int32_t unk2;
+    };
+    static const Line lines[] = {
+        {"Welcome to Vardelm, traveller.", nullptr, 0},
+        {"The caf\xE9 by the harbour serves cr\xE8me br\xFBl\xE9"
+         "e.\nAsk for Ren\xE9"
+         "e.",
+         "npc_innkeeper", 1001},
+        {nullptr, "snd_door_creak", 0},
+        {"\"Halt!\" cried the guard. \"Who goes there?\"", "npc_guard", 1002},
+        {nullptr, nullptr, 0},
+        {"Saved to C:\\Vardelm\\saves\\slot1.sav\tPress any key.", "sys_save_hint", 7},
+        {"Gr\xFC\xDF Gott! The map costs 5 \x80.\r\nNo haggling.", "npc_merchant_of_the_north_gate",
+         1003},
+        {"Small talk: TALK is cheap, the cat sat on the mat.", nullptr, 0},
+    };
+    TTLK table(path.c_str());
+    for (const Line &line : lines) table.AddEntry(line.text, line.misc, 0, line.unk2);
+    table.SaveTable();
+    std::printf("wrote %u entries to %s\n", table.GetCount(), path.c_str());
+    return ExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,93 @@
+// tlktool: looks into talk-table files from the command line.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/Args.h"
+#include "cli/Commands.h"
+#include "errors/GlobalExceptions.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+const char HelpText[] =
+    "Usage: tlktool [--codepage NAME] COMMAND FILE [ARGS] [OPTIONS]\n"
+    "\n"
+    "Looks into a talk table (\"TLK V3.0\", .tlk).\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE                 header fields, entry count, text bytes and how\n"
+    "                            many entries carry each Unk1 value\n"
+    "  dump FILE [--from N] [--count N]\n"
+    "                            entries as JSON lines: index, misc, unk1, unk2,\n"
+    "                            text (texts in UTF-8)\n"
+    "  find FILE TEXT [--case] [--whole-word] [--all]\n"
+    "                            index of the first entry whose text contains TEXT\n"
+    "                            (given in UTF-8); --all lists every such entry\n"
+    "  sample FILE [--force]     writes a small demo table to FILE (--force\n"
+    "                            replaces an existing file)\n"
+    "\n"
+    "Options:\n"
+    "  --codepage NAME           code page of the texts (default windows-1252;\n"
+    "                            any single-byte ICU name, e.g. windows-1250)\n"
+    "  --case                    find: match case\n"
+    "  --whole-word              find: match whole words only\n"
+    "  --all                     find: every matching entry, not just the first\n"
+    "  --from N, --count N       dump: first entry and number of entries\n"
+    "  -h, --help                this text\n"
+    "  --                        ends the options (for a TEXT that starts with -)\n"
+    "\n"
+    "Exit status: 0 done, 1 find matched nothing, 2 wrong command line,\n"
+    "3 the file or the output failed (the error's text is on stderr).\n";
+
+void PrintError(const char *text) {
+    std::fputs(text, stderr);
+    const std::size_t length = std::strlen(text);
+    if (length == 0 || text[length - 1] != '\n') std::fputc('\n', stderr);
+}
+
+int Run(int argc, char **argv) {
+    const cli::Args args = cli::ParseArgs(argc, argv);
+    if (args.help) {
+        std::fputs(HelpText, stdout);
+        return std::fflush(stdout) == 0 ? cli::ExitOk : cli::ExitFailure;
+    }
+    if (args.positional.empty()) throw cli::UsageError{"no command given"};
+    // The page must be chosen before any table exists: a table's case folding is
+    // built from the page in use when it is constructed.
+    if (!args.codePage.empty() && !platform::CodePage::Select(args.codePage.c_str()))
+        throw cli::UsageError{"unknown or multi-byte code page " + args.codePage};
+
+    const std::string &command = args.positional[0];
+    const bool isDump = command == "dump";
+    const bool isFind = command == "find";
+    if ((args.hasFrom || args.hasCount) && !isDump)
+        throw cli::UsageError{"--from and --count belong to dump"};
+    if ((args.caseSensitive || args.wholeWord || args.all) && !isFind)
+        throw cli::UsageError{"--case, --whole-word and --all belong to find"};
+    if (args.force && command != "sample") throw cli::UsageError{"--force belongs to sample"};
+
+    if (command == "info") return cli::RunInfo(args);
+    if (isDump) return cli::RunDump(args);
+    if (isFind) return cli::RunFind(args);
+    if (command == "sample") return cli::RunSample(args);
+    throw cli::UsageError{"unknown command " + command};
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const cli::UsageError &e) {
+        std::fprintf(stderr, "tlktool: %s\nTry 'tlktool --help'.\n", e.text.c_str());
+        return cli::ExitUsage;
+    } catch (const cli::Failure &e) {
+        std::fprintf(stderr, "tlktool: %s\n", e.text.c_str());
+        return cli::ExitFailure;
+    } catch (GlobalExceptions::Exception *e) {
+        PrintError(e->GetErrorText());
+        delete e;
+        return cli::ExitFailure;
+    }
+}
