@@ -15,6 +15,8 @@ esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 cd "$root"
+source tools/deps.sh
+install_missing cmake make pkg-config libicu-dev clang-14 libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
 cmake --build "$build" -j2 --target tlk_load_fuzzer
 
