@@ -1,0 +1,65 @@
+#include "app/Application.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+#include <exception>
+
+#include "app/frmMain.h"
+#include "forms/frmAbout.h"
+#include "forms/frmEdit.h"
+#include "forms/frmFind.h"
+#include "forms/frmGoTo.h"
+#include "gui/MessageBox.h"
+
+void SetUpApplication(QApplication &app) {
+    // The name, not the display name: a display name would be appended to every
+    // window title.
+    QApplication::setApplicationName(QString::fromLatin1(ProgramTitle));
+    app.setWindowIcon(QIcon(QStringLiteral(":/tlkedit/tlkedit.png")));
+
+    // The forms are laid out in pixels for a small 8-point sans serif; take the
+    // closest such face the system has.
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Tahoma"),
+                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
+
+void CreateForms() {
+    frmMain = new TfrmMain;
+    frmAbout = new TfrmAbout;
+    frmEdit = new TfrmEdit;
+    frmGoTo = new TfrmGoTo;
+    frmFind = new TfrmFind;
+}
+
+void DestroyForms() {
+    delete frmFind;
+    frmFind = nullptr;
+    delete frmGoTo;
+    frmGoTo = nullptr;
+    delete frmEdit;
+    frmEdit = nullptr;
+    delete frmAbout;
+    frmAbout = nullptr;
+    delete frmMain;
+    frmMain = nullptr;
+}
+
+int RunProgram(QApplication &app) {
+    try {
+        SetUpApplication(app);
+        CreateForms();
+        frmMain->show();
+        app.exec();
+    } catch (const std::exception &error) {
+        // Only failures of the library itself arrive here; the talk table's own
+        // errors are shown by the command that met them.
+        gui::ShowMessage(gui::ErrorBox(QString::fromLocal8Bit(error.what())));
+    }
+    DestroyForms();
+    return 0;
+}

@@ -1,0 +1,575 @@
+#include "app/frmMain.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <algorithm>
+#include <vector>
+
+#include "forms/frmAbout.h"
+#include "forms/frmEdit.h"
+#include "forms/frmFind.h"
+#include "forms/frmGoTo.h"
+#include "gui/AppLoop.h"
+#include "gui/CodePageText.h"
+#include "gui/Convert.h"
+#include "gui/MessageBox.h"
+#include "gui/Modal.h"
+
+using GlobalExceptions::Exception;
+
+TfrmMain *frmMain = nullptr;
+const char *const ProgramTitle = "Vardelm TLK editor v0.03a";
+
+namespace {
+QAction *AddItem(QMenu *menu, const char *name, const char *caption,
+                 const QList<QKeySequence> &shortcuts) {
+    QAction *action = menu->addAction(QString::fromLatin1(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(shortcuts);
+    return action;
+}
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent) {
+    CreateComponents();
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+    // The list must not ask a table that is going away for its rows.
+    ListView1->Model()->SetCellSource(nullptr);
+}
+
+void TfrmMain::CreateComponents() {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromLatin1(ProgramTitle));
+
+    ListView1 = new TListView(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->Model()->SetCellSource(
+        [this](int row, int column) { return ListView1Data(row, column); });
+    ListView1->viewport()->installEventFilter(this);
+    setCentralWidget(ListView1);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    Panel0 = new QLabel(StatusBar1);
+    Panel0->setObjectName(QStringLiteral("Panel0"));
+    Panel0->setFixedWidth(100);
+    Panel1 = new QLabel(StatusBar1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setMinimumWidth(50);
+    for (QLabel *panel : {Panel0, Panel1}) {
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setIndent(2);
+        panel->setFixedHeight(16);  // the bar is 19 high, 3 of them above the panels
+    }
+    StatusBar1->setFixedHeight(19);
+    StatusBar1->addWidget(Panel0);
+    StatusBar1->addWidget(Panel1, 1);
+    setStatusBar(StatusBar1);
+
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    Edit1 = MainMenu1->addMenu(QStringLiteral("&Edit"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Search1 = MainMenu1->addMenu(QStringLiteral("&Search"));
+    Search1->setObjectName(QStringLiteral("Search1"));
+    // A command of its own on the menu bar, without a menu below it.
+    About1 = MainMenu1->addAction(QStringLiteral("&About"));
+    About1->setObjectName(QStringLiteral("About1"));
+
+    Open1 = AddItem(File1, "Open1", "Open", {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    Save1 = AddItem(File1, "Save1", "Save", {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    SaveAs1 = AddItem(File1, "SaveAs1", "Save As...", {});
+    Close1 = AddItem(File1, "Close1", "Close", {QKeySequence(Qt::CTRL | Qt::Key_C)});
+    Exit1 = AddItem(File1, "Exit1", "Exit", {QKeySequence(Qt::ALT | Qt::Key_X)});
+
+    // Enter is both the main Enter key and the one on the keypad.
+    EditEntry1 = AddItem(Edit1, "EditEntry1", "Edit entry",
+                         {QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
+    ClearEntry1 = AddItem(Edit1, "ClearEntry1", "Clear entry", {QKeySequence(Qt::Key_Backspace)});
+    AddEntry1 =
+        AddItem(Edit1, "AddEntry1", "Add Entry",
+                {QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return)});
+    InsertEntry1 = AddItem(Edit1, "InsertEntry1", "Insert Entry", {QKeySequence(Qt::Key_Insert)});
+    DeleteEntry1 =
+        AddItem(Edit1, "DeleteEntry1", "Delete Entry(s)", {QKeySequence(Qt::Key_Delete)});
+
+    Find1 = AddItem(Search1, "Find1", "Find", {QKeySequence(Qt::Key_F7)});
+    FindNext1 = AddItem(Search1, "FindNext1", "Find Next", {QKeySequence(Qt::Key_F3)});
+    Goto1 = AddItem(Search1, "Goto1", "Go to...", {QKeySequence(Qt::Key_F5)});
+
+    connect(Open1, &QAction::triggered, this, [this] { Open1Click(); });
+    connect(Save1, &QAction::triggered, this, [this] { Save1Click(); });
+    connect(SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(); });
+    connect(Close1, &QAction::triggered, this, [this] { Close1Click(); });
+    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+    connect(EditEntry1, &QAction::triggered, this, [this] { EditEntry1Click(); });
+    connect(ClearEntry1, &QAction::triggered, this, [this] { ClearEntry1Click(); });
+    connect(AddEntry1, &QAction::triggered, this, [this] { AddEntry1Click(); });
+    connect(InsertEntry1, &QAction::triggered, this, [this] { InsertEntry1Click(); });
+    connect(DeleteEntry1, &QAction::triggered, this, [this] { DeleteEntry1Click(); });
+    connect(Find1, &QAction::triggered, this, [this] { Find1Click(); });
+    connect(FindNext1, &QAction::triggered, this, [this] { FindNext1Click(); });
+    connect(Goto1, &QAction::triggered, this, [this] { Goto1Click(); });
+    connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+
+    // Client area 607 x 398 below the menu bar.
+    move(222, 117);
+    resize(607, 398 + MainMenu1->sizeHint().height());
+    setMinimumWidth(150);
+}
+
+QString TfrmMain::PanelText(int panel) const {
+    return panel == 0 ? Panel0->text() : Panel1->text();
+}
+
+void TfrmMain::SetPanel(int panel, const QString &text) {
+    (panel == 0 ? Panel0 : Panel1)->setText(text);
+}
+
+void TfrmMain::ShowTotal(std::uint32_t count) {
+    SetPanel(1, QStringLiteral("Total entries: %1").arg(count));
+}
+
+void TfrmMain::FormCreate() {
+    // Qt draws every widget through a back buffer: the list needs no switch against
+    // flicker.
+    DisableCommands();
+    SetPanel(0, QStringLiteral("Ready"));
+    ShowTotal(0);
+}
+
+void TfrmMain::DisableCommands() {
+    ListView1->setEnabled(false);
+    for (QAction *command : {Save1, SaveAs1, Find1, FindNext1, Goto1, Close1, ClearEntry1,
+                             EditEntry1, AddEntry1, InsertEntry1, DeleteEntry1})
+        command->setEnabled(false);
+}
+
+void TfrmMain::EnableCommands() {
+    ListView1->setEnabled(true);
+    for (QAction *command : {Save1, SaveAs1, Find1, FindNext1, Goto1, Close1, ClearEntry1,
+                             EditEntry1, AddEntry1, InsertEntry1, DeleteEntry1})
+        command->setEnabled(true);
+}
+
+void TfrmMain::ShowError(Exception *error) {
+    const QString text = error != nullptr ? gui::ToQString(error->GetErrorText()) : QString();
+    gui::ShowMessage(gui::ErrorBox(text, /*topMost=*/true));
+    delete error;
+}
+
+// ---- The entry list -------------------------------------------------------
+
+QVariant TfrmMain::ListView1Data(int row, int column) {
+    if (ListView1->ItemCount() == 0) return QVariant();
+    const auto i = static_cast<std::uint32_t>(row);
+    try {
+        switch (column) {
+            case TEntryListModel::IndexColumn:
+                return QString::number(i);
+            case TEntryListModel::MiscColumn:
+                return gui::ToQString(Tlk.GetMisc(i));
+            case TEntryListModel::TextColumn:
+                return gui::ToQString(Tlk.GetText(i));
+        }
+    } catch (Exception *error) {
+        // A box cannot open inside the list's painting: show it right after, and
+        // only one while it is up.
+        if (ListErrorPending) {
+            delete error;
+        } else {
+            ListErrorPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, error] {
+                    ShowError(error);
+                    ListErrorPending = false;
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QVariant();
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        ListView1DblClick();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::SelectEntry(int index, TListView *list) {
+    list->clearSelection();
+    if (index < 0 || index >= list->ItemCount()) {
+        list->setFocus();
+        return;
+    }
+    const QModelIndex target = list->Model()->index(index, 0);
+    list->LayOutNow();
+    list->scrollTo(target, QAbstractItemView::PositionAtTop);
+    list->horizontalScrollBar()->setValue(0);
+    list->setFocus();
+    list->selectionModel()->setCurrentIndex(
+        target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// ---- File menu ------------------------------------------------------------
+
+bool TfrmMain::QuerySave() {
+    if (!Tlk.IsModified()) return true;
+    const gui::MsgResult answer = gui::ShowMessage(
+        gui::QuestionBox(QStringLiteral("Do you whant to save changes?"), gui::MsgResult::Yes));
+    if (answer != gui::MsgResult::Yes) return true;  // No: the changes are given up
+    return SaveAs();
+}
+
+void TfrmMain::Open1Click() {
+    if (!QuerySave()) return;
+    if (!OpenDialog1.Execute()) return;
+    DisableCommands();
+    SetPanel(0, QStringLiteral("Loading..."));
+    ShowTotal(0);
+    repaint();
+    ListView1->SetItemCount(0);
+    LastFoundEntry = -1;
+    try {
+        FileNameBytes = QFile::encodeName(OpenDialog1.FileName);
+        Tlk.SetFileName(FileNameBytes.constData());
+        Tlk.LoadData();
+        ListView1->SetItemCount(static_cast<int>(Tlk.GetCount()));
+        EnableCommands();
+        setWindowTitle(
+            QStringLiteral("%1 - %2").arg(QString::fromLatin1(ProgramTitle), OpenDialog1.FileName));
+        ShowTotal(Tlk.GetCount());
+    } catch (Exception *error) {
+        ShowError(error);
+    }
+    SetPanel(0, QStringLiteral("Ready"));
+}
+
+void TfrmMain::Save1Click() {
+    const gui::MsgResult answer = gui::ShowMessage(gui::QuestionBox(
+        QStringLiteral("A you sure to overwrite existed tlk file?"), gui::MsgResult::No));
+    if (answer != gui::MsgResult::Yes) return;
+    try {
+        Tlk.SaveTable();
+    } catch (Exception *error) {
+        ShowError(error);
+    }
+}
+
+void TfrmMain::SaveAs1Click() {
+    SaveAs();
+}
+
+bool TfrmMain::SaveAs() {
+    if (!SaveDialog1.Execute()) return false;
+    SetPanel(0, QStringLiteral("Saving..."));
+    repaint();
+    const bool saved = SaveToTlkFile(SaveDialog1.FileName);
+    SetPanel(0, QStringLiteral("Ready"));
+    return saved;
+}
+
+bool TfrmMain::SaveToTlkFile(QString path) {
+    path = gui::ChangeExtToTlk(path);
+    const QByteArray name = QFile::encodeName(path);
+    try {
+        Tlk.SaveTable(name.constData());
+        return true;
+    } catch (Exception *error) {
+        ShowError(error);
+        return false;
+    }
+}
+
+void TfrmMain::Close1Click() {
+    DisableCommands();
+    if (!QuerySave()) {
+        // The changes the user wanted kept were not saved: the table stays open.
+        EnableCommands();
+        return;
+    }
+    SetPanel(0, QStringLiteral("Clearing..."));
+    Tlk.CloseTable();
+    ListView1->SetItemCount(0);
+    ListView1->viewport()->repaint();
+    LastFoundEntry = -1;
+    SetPanel(0, QStringLiteral("Ready"));
+    ShowTotal(0);
+    setWindowTitle(QString::fromLatin1(ProgramTitle));
+    repaint();
+}
+
+void TfrmMain::Exit1Click() {
+    if (!QuerySave()) return;
+    gui::EndMessageLoop();
+}
+
+bool TfrmMain::FormClose() {
+    return QuerySave();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event) {
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// ---- Edit menu ------------------------------------------------------------
+
+void TfrmMain::ListView1DblClick() {
+    EditFocusedEntry(ListView1);
+}
+
+void TfrmMain::EditEntry1Click() {
+    EditFocusedEntry(ListView1);
+}
+
+void TfrmMain::EditFocusedEntry(TListView *list) {
+    const int row = list->FocusedIndex();
+    if (row < 0) return;
+    const auto i = static_cast<std::uint32_t>(row);
+    frmEdit->EntryIndex = row;
+    try {
+        frmEdit->SetEntryText(gui::ToQString(Tlk.GetText(i)));
+        frmEdit->SetMiscName(gui::ToQString(Tlk.GetMisc(i)));
+        frmEdit->Unk2Value = Tlk.GetUnk2(i);
+        frmEdit->Unk1Value = Tlk.GetUnk1(i);
+        if (gui::ShowModal(*frmEdit, this) == QDialog::Accepted) {
+            // Ok is refused while a character has no byte in the code page, so both
+            // conversions succeed here.
+            QByteArray misc;
+            QByteArray text;
+            if (gui::FromQString(frmEdit->GetMiscName(), &misc) &&
+                gui::FromQString(gui::ReplaceCrLf(frmEdit->GetEntryText()), &text)) {
+                Tlk.SetUnk2(i, frmEdit->Unk2Value);
+                Tlk.SetMisc(i, misc.constData());
+                Tlk.SetText(i, text.constData());
+                Tlk.SetUnk1(i, frmEdit->Unk1Value);
+            }
+        }
+    } catch (Exception *error) {
+        ShowError(error);
+    }
+    list->RedrawRows(row, row);
+}
+
+void TfrmMain::ClearEntry1Click() {
+    ClearFocusedEntry(ListView1);
+}
+
+void TfrmMain::ClearFocusedEntry(TListView *list) {
+    const int row = list->FocusedIndex();
+    if (row < 0) return;
+    try {
+        Tlk.ClearEntry(static_cast<std::uint32_t>(row));
+    } catch (Exception *error) {
+        ShowError(error);
+    }
+    list->RedrawRows(row, row);
+}
+
+std::uint32_t TfrmMain::EntryCount() {
+    try {
+        return Tlk.GetCount();
+    } catch (Exception *error) {
+        ShowError(error);
+        return 0;
+    }
+}
+
+void TfrmMain::AddEntry1Click() {
+    AddNewEntry(ListView1);
+    ShowTotal(EntryCount());
+}
+
+void TfrmMain::AddNewEntry(TListView *list) {
+    try {
+        Tlk.AddEntry(nullptr, nullptr, 0, 0);
+    } catch (Exception *error) {
+        ShowError(error);
+    }
+    LastFoundEntry = -1;
+    const auto count = static_cast<int>(EntryCount());
+    list->SetItemCount(count);
+    list->clearSelection();
+    SelectEntry(count - 1, list);
+}
+
+void TfrmMain::InsertEntry1Click() {
+    InsertNewEntry(ListView1);
+    ShowTotal(EntryCount());
+}
+
+void TfrmMain::InsertNewEntry(TListView *list) {
+    const int row = list->FocusedIndex();
+    if (row < 0) return;
+    if (EntryCount() == 0) return;
+    try {
+        Tlk.InsertEntry(static_cast<std::uint32_t>(row), nullptr, nullptr, 0, 0);
+    } catch (Exception *error) {
+        ShowError(error);
+    }
+    LastFoundEntry = -1;
+    list->SetItemCount(static_cast<int>(EntryCount()));
+    list->viewport()->update();
+}
+
+void TfrmMain::DeleteEntry1Click() {
+    DeleteSelectedEntries(ListView1);
+    ShowTotal(EntryCount());
+}
+
+void TfrmMain::DeleteSelectedEntries(TListView *list) {
+    // Exactly the selected rows go, block by block. The selection is read range by
+    // range: asking for the selected rows one by one is slow on large selections.
+    std::vector<std::pair<int, int>> blocks;
+    for (const QItemSelectionRange &range : list->selectionModel()->selection())
+        blocks.emplace_back(range.top(), range.bottom());
+    if (blocks.empty()) return;
+    std::sort(blocks.begin(), blocks.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto &block : blocks) {
+        if (!merged.empty() && block.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, block.second);
+        else
+            merged.push_back(block);
+    }
+    const int first = merged.front().first;
+    if (EntryCount() == 0) return;
+
+    try {
+        // From the last block up, so the rows of the blocks still to go keep their
+        // indices.
+        for (auto block = merged.rbegin(); block != merged.rend(); ++block)
+            Tlk.DeleteEntry(static_cast<std::uint32_t>(block->first),
+                            static_cast<std::uint32_t>(block->second));
+    } catch (Exception *error) {
+        // The list must match the table before a box lets it repaint.
+        list->SetItemCount(static_cast<int>(EntryCount()));
+        ShowError(error);
+    }
+    LastFoundEntry = -1;
+    const auto count = static_cast<int>(EntryCount());
+    list->SetItemCount(count);
+    list->clearSelection();
+    if (count > first) {
+        list->setFocus();
+        // Selected where it stands, without scrolling to it.
+        const bool autoScroll = list->hasAutoScroll();
+        list->setAutoScroll(false);
+        list->selectionModel()->setCurrentIndex(
+            list->Model()->index(first, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list->setAutoScroll(autoScroll);
+    } else if (count > 0) {
+        SelectEntry(count - 1, list);
+    } else {
+        list->setFocus();
+    }
+    list->viewport()->update();
+}
+
+// ---- Search menu ----------------------------------------------------------
+
+void TfrmMain::Find1Click() {
+    FindEntry();
+}
+
+void TfrmMain::FindNext1Click() {
+    FindNextEntry();
+}
+
+void TfrmMain::Goto1Click() {
+    GoToEntry();
+}
+
+namespace {
+void ShowNotFound(const QString &text) {
+    gui::Message box;
+    box.text = text;
+    box.caption = QStringLiteral("String not found!");
+    box.icon = gui::MsgIcon::Information;
+    gui::ShowMessage(box);
+}
+}  // namespace
+
+void TfrmMain::FindEntry() {
+    if (gui::ShowModal(*frmFind, this) != QDialog::Accepted) return;
+    const QString text = frmFind->GetSearchText();
+    std::uint32_t found = NotFound;
+    try {
+        const std::uint8_t flags = frmFind->GetSearchFlags();
+        QByteArray pattern;
+        // A character the code page cannot hold occurs in no entry.
+        if (gui::FromQString(text, &pattern)) found = Tlk.FindText(pattern.constData(), flags);
+    } catch (Exception *error) {
+        ShowError(error);
+        return;
+    }
+    if (found == NotFound) {
+        ShowNotFound(text);
+        return;
+    }
+    SelectEntry(static_cast<int>(found), ListView1);
+    LastFoundEntry = static_cast<int>(found);
+}
+
+void TfrmMain::FindNextEntry() {
+    const auto top = static_cast<std::uint32_t>(ListView1->TopIndex());
+    std::uint32_t found = NotFound;
+    const QString text = frmFind->GetSearchText();
+    try {
+        if (top >= Tlk.GetCount()) return;
+        // Go on below the entry found last while it is still the focused one: the
+        // list cannot always scroll a hit to the top row.
+        std::uint32_t start = top + 1;
+        if (LastFoundEntry >= 0 && ListView1->FocusedIndex() == LastFoundEntry)
+            start = static_cast<std::uint32_t>(LastFoundEntry) + 1;
+        const std::uint8_t flags = frmFind->GetSearchFlags();
+        QByteArray pattern;
+        if (gui::FromQString(text, &pattern))
+            found = Tlk.FindText(start, pattern.constData(), flags);
+    } catch (Exception *error) {
+        ShowError(error);
+        return;
+    }
+    if (found == NotFound) {
+        ShowNotFound(text);
+        return;
+    }
+    SelectEntry(static_cast<int>(found), ListView1);
+    LastFoundEntry = static_cast<int>(found);
+}
+
+void TfrmMain::GoToEntry() {
+    try {
+        if (gui::ShowModal(*frmGoTo, this) != QDialog::Accepted) return;
+        auto n = static_cast<std::uint32_t>(frmGoTo->EntryNumber);
+        const std::uint32_t c = Tlk.GetCount();
+        if (c == 0) return;
+        if (n >= c) n = c - 1;
+        SelectEntry(static_cast<int>(n), ListView1);
+    } catch (Exception *error) {
+        ShowError(error);
+    }
+}
+
+// ---- About ----------------------------------------------------------------
+
+void TfrmMain::About1Click() {
+    gui::ShowModal(*frmAbout, this);
+}

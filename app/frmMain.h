@@ -1,0 +1,118 @@
+#pragma once
+// The main window: the entry list, the menus and the status bar over the program's
+// one talk table, and every command of the File, Edit, Search and About menus.
+#include <QByteArray>
+#include <QMainWindow>
+#include <QVariant>
+
+#include "app/EntryList.h"
+#include "gui/FileDialog.h"
+#include "tlk/TTLK.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    TListView *ListView1 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *File1 = nullptr;
+    QMenu *Search1 = nullptr;
+    QAction *About1 = nullptr;
+    QAction *Open1 = nullptr;
+    QAction *Save1 = nullptr;
+    QAction *SaveAs1 = nullptr;
+    QAction *Find1 = nullptr;
+    QAction *FindNext1 = nullptr;
+    QAction *Goto1 = nullptr;
+    gui::FileDialog OpenDialog1{gui::FileDialog::Kind::Open,
+                                QStringLiteral("Vardelm TLK files (*.tlk)|*.tlk")};
+    gui::FileDialog SaveDialog1{gui::FileDialog::Kind::Save,
+                                QStringLiteral("Vardelm TLK files|*.tlk")};
+    QAction *Close1 = nullptr;
+    QAction *Exit1 = nullptr;
+    QMenu *Edit1 = nullptr;
+    QAction *EditEntry1 = nullptr;
+    QAction *ClearEntry1 = nullptr;
+    QAction *AddEntry1 = nullptr;
+    QAction *InsertEntry1 = nullptr;
+    QAction *DeleteEntry1 = nullptr;
+
+    // The status bar's two panels: 0 what the program is doing, 1 the entry count.
+    QString PanelText(int panel) const;
+
+    QVariant ListView1Data(int row, int column);
+    void ListView1DblClick();
+    void FormCreate();
+    void Save1Click();
+    void Open1Click();
+    void SaveAs1Click();
+    void Close1Click();
+    void Find1Click();
+    void FindNext1Click();
+    void Goto1Click();
+    void About1Click();
+    void Exit1Click();
+    void EditEntry1Click();
+    void ClearEntry1Click();
+    void AddEntry1Click();
+    void InsertEntry1Click();
+    void DeleteEntry1Click();
+    // Returns whether the window may close.
+    bool FormClose();
+
+    // The program's talk table.
+    TTLK Tlk;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateComponents();
+    void SetPanel(int panel, const QString &text);
+    void ShowTotal(std::uint32_t count);
+    // The entry count, an error shown (and 0 returned) should the table fail to load.
+    std::uint32_t EntryCount();
+
+    void DisableCommands();
+    void EnableCommands();
+    void ShowError(GlobalExceptions::Exception *error);
+    // Asks to save unsaved changes. False when the user wanted them saved and they
+    // were not (save dialog cancelled, or the write failed): the asking command stops.
+    bool QuerySave();
+    bool SaveAs();
+    bool SaveToTlkFile(QString path);
+    void SelectEntry(int index, TListView *list);
+    void ClearFocusedEntry(TListView *list);
+    void AddNewEntry(TListView *list);
+    void InsertNewEntry(TListView *list);
+    void DeleteSelectedEntries(TListView *list);
+    void EditFocusedEntry(TListView *list);
+    void FindEntry();
+    void FindNextEntry();
+    void GoToEntry();
+
+    // The attached file's name; the talk table keeps a pointer to these bytes.
+    QByteArray FileNameBytes;
+    QLabel *Panel0 = nullptr;
+    QLabel *Panel1 = nullptr;
+    // The entry the last Find or Find Next selected, while nothing has reshaped the
+    // table since; -1 otherwise.
+    int LastFoundEntry = -1;
+    // Errors met while the list draws are shown after the drawing, one at a time.
+    bool ListErrorPending = false;
+};
+
+extern TfrmMain *frmMain;
+
+// The program's name, as the title bar shows it.
+extern const char *const ProgramTitle;

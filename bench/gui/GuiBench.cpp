@@ -1,0 +1,187 @@
+// tlk_gui_bench [PATH]: times the editor over the 1,000,000-entry benchmark table
+// (written to PATH, or to a temporary file) against the talk table alone. Runs on
+// the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/frmMain.h"
+#include "bench/BenchData.h"
+#include "forms/frmFind.h"
+#include "forms/frmGoTo.h"
+#include "gui/FileDialog.h"
+#include "gui/MessageBox.h"
+
+namespace {
+
+constexpr int Runs = 5;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Peak and current resident memory of this process, in MiB.
+std::pair<double, double> Memory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    double peak = 0, now = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("VmRSS:", 0) == 0) now = std::stod(line.substr(6)) / 1024.0;
+    }
+    return {peak, now};
+}
+
+double Millis(const QElapsedTimer &t) {
+    return t.nsecsElapsed() / 1e6;
+}
+
+// Answers the next modal dialog by running action on it.
+void OnNextModal(std::function<void()> action) {
+    QTimer::singleShot(0, std::move(action));
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetUpApplication(app);
+
+    const std::string path =
+        argc > 1 ? argv[1] : QDir::temp().filePath("tlk_gui_bench.tlk").toStdString();
+    benchdata::TableStats stats;
+    std::string error;
+    if (!benchdata::WriteTable(path, benchdata::DefaultEntries, benchdata::DefaultSeed, &stats,
+                               &error)) {
+        std::fprintf(stderr, "tlk_gui_bench: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("table: %s, %u entries, %llu bytes\n", path.c_str(), stats.entries,
+                static_cast<unsigned long long>(stats.fileBytes));
+    std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
+
+    // The talk table alone: attach and load header, records and every text.
+    std::vector<double> coreLoad, coreFind;
+    double coreGrowth = 0;
+    for (int run = 0; run < Runs; ++run) {
+        TTLK table;
+        const double before = Memory().second;
+        QElapsedTimer t;
+        t.start();
+        table.SetFileName(path.c_str());
+        table.LoadData();
+        const std::uint32_t count = table.GetCount();
+        coreLoad.push_back(Millis(t));
+        if (run == 0) coreGrowth = Memory().second - before;
+        t.restart();
+        const std::uint32_t found = table.FindText(benchdata::MissingWord, 0);
+        coreFind.push_back(Millis(t));
+        if (count != stats.entries || found != NotFound) return 1;
+    }
+    const auto [corePeak, coreNow] = Memory();
+
+    gui::MessageBoxSeam boxes;
+    gui::FileDialogSeam files;
+    CreateForms();
+    frmMain->show();
+    QApplication::processEvents();
+    TListView *list = frmMain->ListView1;
+
+    std::vector<double> open, gotoLast, findNone, scrollEnd;
+    double guiGrowth = 0;
+    for (int run = 0; run < Runs; ++run) {
+        // File, Open until the list has drawn its first rows.
+        const double before = Memory().second;
+        files.QueueFile(QString::fromStdString(path));
+        QElapsedTimer t;
+        t.start();
+        frmMain->Open1->trigger();
+        list->viewport()->repaint();
+        open.push_back(Millis(t));
+        if (list->ItemCount() != static_cast<int>(stats.entries) || !boxes.shown.empty()) {
+            std::fprintf(stderr, "tlk_gui_bench: the table did not open\n");
+            return 1;
+        }
+        QApplication::processEvents();
+        if (run == 0) guiGrowth = Memory().second - before;
+
+        // Go to the last entry: from Ok until the list shows it.
+        QElapsedTimer g;
+        OnNextModal([&] {
+            frmGoTo->Edit1->setText(QString::number(stats.entries - 1));
+            g.start();
+            frmGoTo->Button1Click();
+        });
+        frmMain->Goto1->trigger();
+        list->viewport()->repaint();
+        gotoLast.push_back(Millis(g));
+        if (list->FocusedIndex() != static_cast<int>(stats.entries) - 1) return 1;
+
+        // Find a word no entry holds: from Ok until the not-found box.
+        QElapsedTimer f;
+        OnNextModal([&] {
+            frmFind->Edit1->setText(QString::fromLatin1(benchdata::MissingWord));
+            f.start();
+            frmFind->Button1Click();
+        });
+        boxes.onShow = [&](const gui::Message &) { findNone.push_back(Millis(f)); };
+        frmMain->Find1->trigger();
+        boxes.onShow = nullptr;
+        if (boxes.shown.size() != 1 || boxes.shown[0].caption != "String not found!") return 1;
+        boxes.shown.clear();
+
+        // Scrolling from the top to the end of the list and drawing it.
+        list->scrollToTop();
+        list->viewport()->repaint();
+        QElapsedTimer s;
+        s.start();
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        list->viewport()->repaint();
+        scrollEnd.push_back(Millis(s));
+        QApplication::processEvents();
+    }
+    const auto [guiPeak, guiNow] = Memory();
+
+    auto list_ = [](const std::vector<double> &v) {
+        std::string s;
+        for (double x : v) s += " " + std::to_string(static_cast<int>(x + 0.5));
+        return s;
+    };
+    std::printf(
+        "runs, ms: core load%s; open%s (the first opens into an empty window, the\n"
+        "others first release the table opened before)\n",
+        list_(coreLoad).c_str(), list_(open).c_str());
+    std::printf("core load (SetFileName + LoadData + GetCount): median %.1f ms\n",
+                Median(coreLoad));
+    std::printf(
+        "open until first rows painted:                 median %.1f ms (%.2fx the core load)\n",
+        Median(open), Median(open) / Median(coreLoad));
+    std::printf("go to last entry, Ok until painted:            median %.2f ms\n",
+                Median(gotoLast));
+    std::printf(
+        "find with no hit, Ok until the box:            median %.1f ms (core FindText %.1f ms)\n",
+        Median(findNone), Median(coreFind));
+    std::printf("scroll top to end and paint:                   median %.2f ms\n",
+                Median(scrollEnd));
+    std::printf("resident growth on loading: core alone %.1f MiB, editor's Open %.1f MiB\n",
+                coreGrowth, guiGrowth);
+    std::printf(
+        "memory: after core loads peak %.0f MiB now %.0f MiB; with the editor peak %.0f MiB now "
+        "%.0f MiB\n",
+        corePeak, coreNow, guiPeak, guiNow);
+    DestroyForms();
+    return 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The entry editor: one entry's Misc. name, its text and, behind "Advanced", its two
+// numbers. It only carries values in and out; the main window does the table calls.
+#include <QDialog>
+#include <cstdint>
+
+class QCheckBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TfrmEdit : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmEdit(QWidget *parent = nullptr);
+
+    QLineEdit *Edit1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Text = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QLabel *Label2 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QLineEdit *Edit2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *Edit3 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+
+private:
+    bool AdvancedShown = false;
+
+public:
+    std::int32_t Unk1Value = 0;
+    std::int32_t Unk2Value = 0;
+    std::int32_t EntryIndex = 0;
+
+    QString GetMiscName() const;
+    void SetMiscName(const QString &name);
+    // The memo's text, lines separated by line feeds, no break added at the end.
+    QString GetEntryText() const;
+    // Every LF, CR and CR LF of text becomes one line break.
+    void SetEntryText(const QString &text);
+    // Lines of the memo; an empty last line does not count.
+    int LineCount() const;
+
+    void Button1Click();
+    void Button2Click();
+    void FormActivate();
+    void Memo1Change();
+    void Edit2Change();
+    void Edit3Change();
+    void FormKeyDown(QKeyEvent *key);
+    void FormCreate();
+    void CheckBox1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void LayOut();
+    bool placed_ = false;
+};
+
+extern TfrmEdit *frmEdit;

@@ -1,0 +1,59 @@
+#pragma once
+// The open and save file dialogs as objects: a filter in "description|pattern" form,
+// the chosen name in FileName (offered again next time), and Execute() to show the
+// dialog. A test answers them through FileDialogSeam.
+#include <QString>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace gui {
+
+class FileDialog {
+public:
+    enum class Kind { Open, Save };
+
+    FileDialog(Kind kind, const QString &filter) : kind_(kind), Filter(filter) {}
+
+    // Shows the dialog; true when the user chose a file, which is then in FileName.
+    bool Execute();
+
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+
+public:
+    QString Filter;
+    QString FileName;
+};
+
+// "Vardelm TLK files (*.tlk)|*.tlk" as the dialog's name filter.
+QString ToNameFilter(const QString &filter);
+
+// While one exists, no dialog appears: each Execute is recorded and answered from
+// the queue (a name, or a cancel), or cancelled when the queue is empty.
+class FileDialogSeam {
+public:
+    FileDialogSeam();
+    ~FileDialogSeam();
+    FileDialogSeam(const FileDialogSeam &) = delete;
+    FileDialogSeam &operator=(const FileDialogSeam &) = delete;
+
+    void QueueFile(const QString &path) { answers_.push_back(path); }
+    void QueueCancel() { answers_.push_back(std::nullopt); }
+    std::size_t PendingAnswers() const { return answers_.size(); }
+
+    struct Shown {
+        FileDialog::Kind kind;
+        QString filter;
+        QString offeredName;
+    };
+    std::vector<Shown> shown;
+
+private:
+    friend class FileDialog;
+    std::deque<std::optional<QString>> answers_;
+};
+
+}  // namespace gui

@@ -1,0 +1,124 @@
+#include "EditorFixture.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+
+#include "app/Application.h"
+
+void PrintTo(const Row &row, std::ostream *os) {
+    *os << "{" << row.index.toStdString() << ", \"" << row.misc.toStdString() << "\", \""
+        << row.text.toStdString() << "\"}";
+}
+
+void TypeText(QWidget *target, const QString &text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+            QTest::keyClick(target, static_cast<char>(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void EditorTest::SetUp() {
+    ASSERT_TRUE(dir_.isValid());
+    CreateForms();
+    main_ = frmMain;
+    main_->show();
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_));
+}
+
+void EditorTest::TearDown() {
+    while (QWidget *modal = QApplication::activeModalWidget()) modal->close();
+    EXPECT_EQ(boxes_.PendingAnswers(), 0u) << "a queued message box answer was not used";
+    EXPECT_EQ(files_.PendingAnswers(), 0u) << "a queued file dialog answer was not used";
+    DestroyForms();
+}
+
+std::string EditorTest::Path(const std::string &name) const {
+    return dir_.filePath(QString::fromStdString(name)).toStdString();
+}
+
+std::string EditorTest::WriteTable(const std::string &name, const std::vector<TlkEntry> &entries) {
+    const std::string path = Path(name);
+    WriteBytes(path, BuildTlk(entries));
+    return path;
+}
+
+void EditorTest::Open(const std::string &path) {
+    files_.QueueFile(QString::fromStdString(path));
+    Press(Qt::Key_O, Qt::ControlModifier);
+}
+
+void EditorTest::Press(int key, Qt::KeyboardModifiers modifiers) {
+    // Whatever a user's pause would let through first (window activation among it).
+    QApplication::processEvents();
+    QWidget *target = QApplication::focusWidget();
+    if (target == nullptr) target = main_;
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
+void EditorTest::ClickRow(int row, Qt::KeyboardModifiers modifiers) {
+    QApplication::processEvents();
+    TListView *list = main_->ListView1;
+    const QModelIndex index = list->Model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                      list->visualRect(index).center());
+}
+
+Row EditorTest::RowAt(int row) const {
+    const TEntryListModel *model = main_->ListView1->Model();
+    return {model->index(row, 0).data().toString(), model->index(row, 1).data().toString(),
+            model->index(row, 2).data().toString()};
+}
+
+std::vector<Row> EditorTest::Rows() const {
+    std::vector<Row> rows;
+    for (int i = 0; i < main_->ListView1->ItemCount(); ++i) rows.push_back(RowAt(i));
+    return rows;
+}
+
+std::vector<int> EditorTest::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex &index : main_->ListView1->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int EditorTest::FocusedRow() const {
+    return main_->ListView1->FocusedIndex();
+}
+
+int EditorTest::TopRow() const {
+    return main_->ListView1->TopIndex();
+}
+
+bool EditorTest::TableCommandsEnabled(bool enabled) const {
+    bool all = main_->ListView1->isEnabled() == enabled;
+    for (QAction *command : {main_->Save1, main_->SaveAs1, main_->Find1, main_->FindNext1,
+                             main_->Goto1, main_->Close1, main_->ClearEntry1, main_->EditEntry1,
+                             main_->AddEntry1, main_->InsertEntry1, main_->DeleteEntry1})
+        all = all && command->isEnabled() == enabled;
+    return all;
+}
+
+gui::Message EditorTest::LastBox() const {
+    if (boxes_.shown.empty()) {
+        ADD_FAILURE() << "no message box was shown";
+        return gui::Message();
+    }
+    return boxes_.shown.back();
+}
+
+std::vector<TlkEntry> NumberedEntries(int count) {
+    std::vector<TlkEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back({"text " + std::to_string(i), "misc " + std::to_string(i), i});
+    return entries;
+}
+
+Row NumberedRow(int i) {
+    return {QString::number(i), QStringLiteral("misc %1").arg(i), QStringLiteral("text %1").arg(i)};
+}
