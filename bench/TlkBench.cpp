@@ -171,14 +171,21 @@ void BM_PlainRead(benchmark::State &state) {
 
 // ---- save ----------------------------------------------------------------------
 
-void BM_SaveAfterChange(benchmark::State &state) {
+// Saves after one edited text, as after the entry editor's Ok (the layout is
+// recomputed). Over an existing file (the usual Save), or to a name with no file yet,
+// which leaves out the cost of releasing the replaced file, as the plain baseline does.
+void SaveAfterChange(benchmark::State &state, bool replacing) {
     auto table = LoadTable(state);
     if (!table) return;
     const std::uint32_t count = table->GetCount();
     std::uint32_t turn = 0;
     for (auto _ : state) {
+        if (!replacing) {
+            state.PauseTiming();
+            ::unlink(files.saved.c_str());
+            state.ResumeTiming();
+        }
         try {
-            // One edited text, as after the entry editor's Ok: the layout is recomputed.
             const std::uint32_t index = (turn * 7919u) % count;
             table->SetText(index, turn % 2 ? "Changed." : "Changed again!");
             ++turn;
@@ -191,6 +198,9 @@ void BM_SaveAfterChange(benchmark::State &state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.stats.fileBytes));
 }
+
+void BM_SaveAfterChange(benchmark::State &state) { SaveAfterChange(state, true); }
+void BM_SaveNewFile(benchmark::State &state) { SaveAfterChange(state, false); }
 
 void BM_PlainWriteFsync(benchmark::State &state) {
     const std::uint64_t size = files.stats.fileBytes;
@@ -295,6 +305,7 @@ BENCHMARK(BM_LoadMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveNewFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainWriteFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindNoHitNoCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindNoHitCase)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -337,7 +348,9 @@ public:
                      "%u entries, %.1f MB of text)\n",
                      files.stats.fileBytes / 1e6, files.stats.entries, files.stats.textBytes / 1e6);
         Ratio(out, "load / plain read", "BM_Load", "BM_PlainRead", "target <= 1.5");
-        Ratio(out, "save after a change / plain write + fsync", "BM_SaveAfterChange",
+        Ratio(out, "save over the file / plain write + fsync", "BM_SaveAfterChange",
+              "BM_PlainWriteFsync", "target <= 2");
+        Ratio(out, "save to a new name / plain write + fsync", "BM_SaveNewFile",
               "BM_PlainWriteFsync", "target <= 2");
         Rate(out, "search, no hit, case ignored", "BM_FindNoHitNoCase");
         Rate(out, "search, no hit, case respected", "BM_FindNoHitCase");
