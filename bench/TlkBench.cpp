@@ -199,8 +199,12 @@ void SaveAfterChange(benchmark::State &state, bool replacing) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * files.stats.fileBytes));
 }
 
-void BM_SaveAfterChange(benchmark::State &state) { SaveAfterChange(state, true); }
-void BM_SaveNewFile(benchmark::State &state) { SaveAfterChange(state, false); }
+void BM_SaveAfterChange(benchmark::State &state) {
+    SaveAfterChange(state, true);
+}
+void BM_SaveNewFile(benchmark::State &state) {
+    SaveAfterChange(state, false);
+}
 
 void BM_PlainWriteFsync(benchmark::State &state) {
     const std::uint64_t size = files.stats.fileBytes;

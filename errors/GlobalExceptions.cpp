@@ -19,11 +19,14 @@ namespace {
 constexpr std::size_t ReasonBufferSize = 256;
 
 // Lengths counted as the texts' own, a null text counting as empty.
-std::size_t Length(const char *text) { return text ? std::strlen(text) : 0; }
-const char *OrEmpty(const char *text) { return text ? text : ""; }
+std::size_t Length(const char *text) {
+    return text ? std::strlen(text) : 0;
+}
+const char *OrEmpty(const char *text) {
+    return text ? text : "";
+}
 
-bool OwnsMessage(const char *message)
-{
+bool OwnsMessage(const char *message) {
     return message != nullptr && message != NoFreeMemoryText && message != StaticMemAllocText;
 }
 
@@ -33,16 +36,14 @@ bool OwnsMessage(const char *message)
 alignas(EMemAllocError) unsigned char StaticMemAllocStorage[sizeof(EMemAllocError)];
 bool StaticMemAllocAlive = false;
 
-EMemAllocError &MakeStaticMemAllocError()
-{
+EMemAllocError &MakeStaticMemAllocError() {
     auto *error = ::new (static_cast<void *>(StaticMemAllocStorage)) EMemAllocError("");
     StaticMemAllocAlive = true;
     return *error;
 }
 
 struct StaticMemAllocGuard {
-    ~StaticMemAllocGuard()
-    {
+    ~StaticMemAllocGuard() {
         if (StaticMemAllocAlive) StaticMemAllocError.~EMemAllocError();
     }
 };
@@ -54,15 +55,13 @@ namespace {
 const StaticMemAllocGuard staticMemAllocGuard;
 }  // namespace
 
-EWin32Error::EWin32Error(const char *operation, const char *location)
-{
+EWin32Error::EWin32Error(const char *operation, const char *location) {
     const int code = platform::LastErrorCode();  // first, before anything can change it
 
     // Room for the format, both names and the longest reason the buffer can hold,
     // so that the composed text is never cut.
-    const std::size_t size =
-        sizeof("EWin32Error raised by %s in %s\nReason: %s") + Length(operation) +
-        Length(location) + ReasonBufferSize;
+    const std::size_t size = sizeof("EWin32Error raised by %s in %s\nReason: %s") +
+                             Length(operation) + Length(location) + ReasonBufferSize;
     Message = static_cast<char *>(platform::GlobalAllocZeroed(size));
     ReasonBuffer = static_cast<char *>(platform::GlobalAllocZeroed(ReasonBufferSize));
     if (Message == nullptr || ReasonBuffer == nullptr) {
@@ -82,14 +81,12 @@ EWin32Error::EWin32Error(const char *operation, const char *location)
     }
 }
 
-EWin32Error::~EWin32Error()
-{
+EWin32Error::~EWin32Error() {
     if (OwnsMessage(Message)) platform::GlobalRelease(Message);
     Message = nullptr;
 }
 
-EMemAllocError::EMemAllocError(const char *location)
-{
+EMemAllocError::EMemAllocError(const char *location) {
     const std::size_t size = 27 + Length(location);
     Message = static_cast<char *>(platform::GlobalAllocZeroed(size));
     if (Message != nullptr) {
@@ -102,15 +99,13 @@ EMemAllocError::EMemAllocError(const char *location)
     }
 }
 
-EMemAllocError::~EMemAllocError()
-{
+EMemAllocError::~EMemAllocError() {
     if (OwnsMessage(Message)) platform::GlobalRelease(Message);
     Message = nullptr;
     if (static_cast<void *>(this) == StaticMemAllocStorage) StaticMemAllocAlive = false;
 }
 
-void *EMemAllocError::operator new(std::size_t size) noexcept
-{
+void *EMemAllocError::operator new(std::size_t size) noexcept {
     if (void *block = platform::GlobalAllocZeroed(size)) return block;
     // Construct over the pre-made object; end the life of the one there first, so
     // that the text it still holds is released.
@@ -119,13 +114,11 @@ void *EMemAllocError::operator new(std::size_t size) noexcept
     return StaticMemAllocStorage;
 }
 
-void EMemAllocError::operator delete(void *block) noexcept
-{
+void EMemAllocError::operator delete(void *block) noexcept {
     if (block != nullptr && block != StaticMemAllocStorage) platform::GlobalRelease(block);
 }
 
-ETLKError::ETLKError(const char *location, const char *reason)
-{
+ETLKError::ETLKError(const char *location, const char *reason) {
     const std::size_t size = 33 + Length(location) + Length(reason);
     Message = static_cast<char *>(platform::GlobalAllocZeroed(size));
     if (Message != nullptr)
@@ -135,14 +128,12 @@ ETLKError::ETLKError(const char *location, const char *reason)
         Message = const_cast<char *>(NoFreeMemoryText);
 }
 
-ETLKError::~ETLKError()
-{
+ETLKError::~ETLKError() {
     if (OwnsMessage(Message)) platform::GlobalRelease(Message);
     Message = nullptr;
 }
 
-void RaiseWin32Error(const char *operation, const char *location)
-{
+void RaiseWin32Error(const char *operation, const char *location) {
     const int code = platform::LastErrorCode();
     void *block = ::operator new(sizeof(EWin32Error), std::nothrow);
     if (block == nullptr) RaiseMemAllocError(location);  // never a second, unreported failure
@@ -150,10 +141,11 @@ void RaiseWin32Error(const char *operation, const char *location)
     throw new (block) EWin32Error(operation, location);
 }
 
-void RaiseMemAllocError(const char *location) { throw new EMemAllocError(location); }
+void RaiseMemAllocError(const char *location) {
+    throw new EMemAllocError(location);
+}
 
-void RaiseTLKError(const char *location, const char *reason)
-{
+void RaiseTLKError(const char *location, const char *reason) {
     void *block = ::operator new(sizeof(ETLKError), std::nothrow);
     if (block == nullptr) RaiseMemAllocError(location);
     throw new (block) ETLKError(location, reason);

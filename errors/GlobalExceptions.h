@@ -37,7 +37,6 @@ public:
 
     static void *operator new(std::size_t size) noexcept;
     static void operator delete(void *block) noexcept;
-
 };
 
 // A rule of the talk table was broken.

@@ -12,8 +12,7 @@ struct ConverterCloser {
     void operator()(UConverter *c) const { ucnv_close(c); }
 };
 
-CodePage &ActivePage()
-{
+CodePage &ActivePage() {
     static CodePage page = [] {
         CodePage p;
         // ICU ships this converter in its core data; without it nothing can be shown.
@@ -23,8 +22,7 @@ CodePage &ActivePage()
     return page;
 }
 
-void AppendUtf8(std::string &out, char32_t cp)
-{
+void AppendUtf8(std::string &out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -43,8 +41,7 @@ void AppendUtf8(std::string &out, char32_t cp)
 }
 }  // namespace
 
-bool CodePage::Load(const char *name, CodePage *out)
-{
+bool CodePage::Load(const char *name, CodePage *out) {
     UErrorCode err = U_ZERO_ERROR;
     std::unique_ptr<UConverter, ConverterCloser> conv(ucnv_open(name, &err));
     if (U_FAILURE(err) || !conv || ucnv_getMaxCharSize(conv.get()) != 1) return false;
@@ -76,18 +73,18 @@ bool CodePage::Load(const char *name, CodePage *out)
     return true;
 }
 
-const CodePage &CodePage::Active() { return ActivePage(); }
+const CodePage &CodePage::Active() {
+    return ActivePage();
+}
 
-bool CodePage::Select(const char *name)
-{
+bool CodePage::Select(const char *name) {
     CodePage page;
     if (!Load(name, &page)) return false;
     ActivePage() = std::move(page);
     return true;
 }
 
-bool CodePage::FromUnicode(char32_t cp, std::uint8_t *byte) const
-{
+bool CodePage::FromUnicode(char32_t cp, std::uint8_t *byte) const {
     // 256 entries: a scan is cheap and needs no second table to keep in step.
     for (int b = 0; b < 256; ++b) {
         if (toUnicode_[b] == cp) {
@@ -98,8 +95,7 @@ bool CodePage::FromUnicode(char32_t cp, std::uint8_t *byte) const
     return false;
 }
 
-std::string CodePage::ToUtf8(const char *text, std::size_t length) const
-{
+std::string CodePage::ToUtf8(const char *text, std::size_t length) const {
     std::string out;
     out.reserve(length + length / 4);
     for (std::size_t i = 0; i < length; ++i)
@@ -107,27 +103,28 @@ std::string CodePage::ToUtf8(const char *text, std::size_t length) const
     return out;
 }
 
-void CharLowerBuffer(char *buffer, std::uint32_t length)
-{
+void CharLowerBuffer(char *buffer, std::uint32_t length) {
     const CodePage &page = CodePage::Active();
     for (std::uint32_t i = 0; i < length; ++i)
         buffer[i] = static_cast<char>(page.Lower(static_cast<std::uint8_t>(buffer[i])));
 }
 
-bool IsCharAlpha(std::uint8_t byte) { return CodePage::Active().IsAlpha(byte); }
+bool IsCharAlpha(std::uint8_t byte) {
+    return CodePage::Active().IsAlpha(byte);
+}
 
-bool IsCharAlphaNumeric(std::uint8_t byte) { return CodePage::Active().IsAlphaNumeric(byte); }
+bool IsCharAlphaNumeric(std::uint8_t byte) {
+    return CodePage::Active().IsAlphaNumeric(byte);
+}
 
-int CompareText(const char *a, const char *b)
-{
+int CompareText(const char *a, const char *b) {
     const auto *x = reinterpret_cast<const std::uint8_t *>(a ? a : "");
     const auto *y = reinterpret_cast<const std::uint8_t *>(b ? b : "");
     while (*x != 0 && *x == *y) ++x, ++y;
     return static_cast<int>(*x) - static_cast<int>(*y);
 }
 
-int CompareTextNoCase(const char *a, const char *b)
-{
+int CompareTextNoCase(const char *a, const char *b) {
     const CodePage &page = CodePage::Active();
     const auto *x = reinterpret_cast<const std::uint8_t *>(a ? a : "");
     const auto *y = reinterpret_cast<const std::uint8_t *>(b ? b : "");

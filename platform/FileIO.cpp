@@ -1,14 +1,13 @@
 #include "platform/FileIO.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace platform {
 
-FileHandle OpenForReading(const char *path)
-{
+FileHandle OpenForReading(const char *path) {
     if (path == nullptr) {
         errno = ENOENT;
         return InvalidFile;
@@ -20,8 +19,7 @@ FileHandle OpenForReading(const char *path)
     return fd;
 }
 
-FileHandle CreateForWriting(const char *path)
-{
+FileHandle CreateForWriting(const char *path) {
     if (path == nullptr) {
         errno = ENOENT;
         return InvalidFile;
@@ -33,8 +31,7 @@ FileHandle CreateForWriting(const char *path)
     return fd;
 }
 
-bool ReadBytes(FileHandle file, void *buffer, std::uint64_t count, std::uint64_t *done)
-{
+bool ReadBytes(FileHandle file, void *buffer, std::uint64_t count, std::uint64_t *done) {
     auto *out = static_cast<char *>(buffer);
     std::uint64_t total = 0;
     while (total < count) {
@@ -53,8 +50,7 @@ bool ReadBytes(FileHandle file, void *buffer, std::uint64_t count, std::uint64_t
     return true;
 }
 
-bool WriteBytes(FileHandle file, const void *buffer, std::uint64_t count)
-{
+bool WriteBytes(FileHandle file, const void *buffer, std::uint64_t count) {
     auto *in = static_cast<const char *>(buffer);
     std::uint64_t total = 0;
     while (total < count) {
@@ -82,11 +78,10 @@ constexpr std::size_t MaxSpansPerCall = 1024;  // IOV_MAX on Linux
 // transfer of nothing means the end of the file.
 template <typename Call>
 bool TransferSpans(const ByteSpan *spans, std::size_t count, bool reading, bool *endOfFile,
-                   Call call)
-{
+                   Call call) {
     if (endOfFile) *endOfFile = false;
-    std::size_t next = 0;        // first span not yet finished
-    std::uint64_t skip = 0;      // bytes of spans[next] already moved
+    std::size_t next = 0;    // first span not yet finished
+    std::uint64_t skip = 0;  // bytes of spans[next] already moved
     iovec iov[MaxSpansPerCall];
     while (next < count) {
         std::size_t n = 0;
@@ -132,33 +127,33 @@ bool TransferSpans(const ByteSpan *spans, std::size_t count, bool reading, bool 
 }
 }  // namespace
 
-bool ReadInto(FileHandle file, const ByteSpan *spans, std::size_t count, bool *endOfFile)
-{
+bool ReadInto(FileHandle file, const ByteSpan *spans, std::size_t count, bool *endOfFile) {
     return TransferSpans(spans, count, true, endOfFile,
                          [file](iovec *iov, int n) { return ::readv(file, iov, n); });
 }
 
-bool WriteFrom(FileHandle file, const ByteSpan *spans, std::size_t count)
-{
+bool WriteFrom(FileHandle file, const ByteSpan *spans, std::size_t count) {
     return TransferSpans(spans, count, false, nullptr,
                          [file](iovec *iov, int n) { return ::writev(file, iov, n); });
 }
 
-bool SeekFromStart(FileHandle file, std::int32_t distance)
-{
+bool SeekFromStart(FileHandle file, std::int32_t distance) {
     return ::lseek(file, static_cast<off_t>(distance), SEEK_SET) != static_cast<off_t>(-1);
 }
 
-bool CloseFile(FileHandle file)
-{
+bool CloseFile(FileHandle file) {
     int saved = errno;
     if (::close(file) != 0 && errno != EINTR) return false;
     errno = saved;
     return true;
 }
 
-int LastErrorCode() { return errno; }
+int LastErrorCode() {
+    return errno;
+}
 
-void SetLastErrorCode(int code) { errno = code; }
+void SetLastErrorCode(int code) {
+    errno = code;
+}
 
 }  // namespace platform

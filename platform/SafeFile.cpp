@@ -1,18 +1,17 @@
 #include "platform/SafeFile.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 namespace platform {
 
 namespace {
 
-std::string DirectoryOf(const std::string &path)
-{
+std::string DirectoryOf(const std::string &path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
@@ -20,8 +19,7 @@ std::string DirectoryOf(const std::string &path)
 }
 
 // Follows a chain of symbolic links to the path that is finally written.
-bool ResolveTarget(const std::string &path, std::string *out)
-{
+bool ResolveTarget(const std::string &path, std::string *out) {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
@@ -42,15 +40,13 @@ bool ResolveTarget(const std::string &path, std::string *out)
     return false;
 }
 
-mode_t CurrentUmask()
-{
+mode_t CurrentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
 }
 
-void SyncDirectory(const std::string &dir)
-{
+void SyncDirectory(const std::string &dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);  // best effort: the rename itself already happened
@@ -59,8 +55,7 @@ void SyncDirectory(const std::string &dir)
 
 }  // namespace
 
-bool SafeFile::Open(const char *path)
-{
+bool SafeFile::Open(const char *path) {
     Discard();
     if (path == nullptr || *path == '\0') {
         errno = ENOENT;
@@ -96,8 +91,7 @@ bool SafeFile::Open(const char *path)
     return true;
 }
 
-bool SafeFile::Write(const void *data, std::uint64_t count)
-{
+bool SafeFile::Write(const void *data, std::uint64_t count) {
     if (file_ == InvalidFile) {
         errno = EBADF;
         return false;
@@ -105,8 +99,7 @@ bool SafeFile::Write(const void *data, std::uint64_t count)
     return WriteBytes(file_, data, count);
 }
 
-bool SafeFile::Write(const ByteSpan *spans, std::size_t count)
-{
+bool SafeFile::Write(const ByteSpan *spans, std::size_t count) {
     if (file_ == InvalidFile) {
         errno = EBADF;
         return false;
@@ -114,8 +107,7 @@ bool SafeFile::Write(const ByteSpan *spans, std::size_t count)
     return WriteFrom(file_, spans, count);
 }
 
-SafeFile::CommitResult SafeFile::Commit()
-{
+SafeFile::CommitResult SafeFile::Commit() {
     if (file_ == InvalidFile) {
         errno = EBADF;
         return CommitResult::FlushFailed;
@@ -139,8 +131,7 @@ SafeFile::CommitResult SafeFile::Commit()
     return CommitResult::Ok;
 }
 
-void SafeFile::Discard()
-{
+void SafeFile::Discard() {
     const int saved = errno;
     if (file_ != InvalidFile) {
         ::close(file_);

@@ -4,8 +4,7 @@
 
 namespace platform {
 
-void SystemErrorText(int code, char *buffer, std::size_t size)
-{
+void SystemErrorText(int code, char *buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return;
     buffer[0] = '\0';
     // strerrordesc_np gives null for unknown codes, unlike strerror's "Unknown error N".

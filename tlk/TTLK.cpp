@@ -13,8 +13,7 @@ using GlobalExceptions::RaiseWin32Error;
 
 std::uint8_t LowerCaseTable[256];
 
-void BuildLowerCaseTable()
-{
+void BuildLowerCaseTable() {
     for (int i = 0; i < 256; ++i) LowerCaseTable[i] = static_cast<std::uint8_t>(i);
     platform::CharLowerBuffer(reinterpret_cast<char *>(LowerCaseTable), 256);
 }
@@ -23,9 +22,8 @@ namespace {
 
 // Closes the file (and runs any clean-up) without losing the error code to report.
 template <typename Cleanup>
-[[noreturn]] void FailWin32(platform::FileHandle file, const char *operation,
-                            const char *location, Cleanup cleanup)
-{
+[[noreturn]] void FailWin32(platform::FileHandle file, const char *operation, const char *location,
+                            Cleanup cleanup) {
     const int code = platform::LastErrorCode();
     cleanup();
     if (file != platform::InvalidFile) platform::CloseFile(file);
@@ -51,54 +49,46 @@ TTLK::TTLK(const char *fileName)
       Modified(false),
       TextBlock(nullptr),
       TextBlockSize(0),
-      MiscText{}
-{
+      MiscText{} {
     BuildLowerCaseTable();
 }
 
-TTLK::~TTLK()
-{
+TTLK::~TTLK() {
     FreeData();
     FreeTable();
 }
 
-void TTLK::SetFileName(const char *fileName)
-{
+void TTLK::SetFileName(const char *fileName) {
     CloseTable();
     FileName = fileName;
 }
 
-void TTLK::CloseTable()
-{
+void TTLK::CloseTable() {
     FreeData();
     FreeTable();
     LayoutChanged = false;
     Modified = false;
 }
 
-void TTLK::FreeTable()
-{
+void TTLK::FreeTable() {
     std::memset(&Header, 0, sizeof Header);
     platform::HeapRelease(Entries);
     Entries = nullptr;
     TableLoaded = false;
 }
 
-bool TTLK::InTextBlock(const char *buffer) const
-{
+bool TTLK::InTextBlock(const char *buffer) const {
     return TextBlock != nullptr && buffer >= TextBlock && buffer < TextBlock + TextBlockSize;
 }
 
-void TTLK::FreeTextBuffer(std::uint32_t index)
-{
+void TTLK::FreeTextBuffer(std::uint32_t index) {
     char *buffer = Texts[index];
     if (buffer != nullptr && !InTextBlock(buffer)) platform::HeapRelease(buffer);
     Texts[index] = nullptr;
     TextBufSizes[index] = 0;
 }
 
-void TTLK::FreeData()
-{
+void TTLK::FreeData() {
     if (Texts != nullptr) {
         for (std::uint32_t i = 0; i < Header.EntryCount; ++i) {
             char *buffer = Texts[i];
@@ -115,8 +105,7 @@ void TTLK::FreeData()
     DataLoaded = false;
 }
 
-void TTLK::LoadTable()
-{
+void TTLK::LoadTable() {
     if (TableLoaded) return;
 
     const platform::FileHandle file = platform::OpenForReading(FileName);
@@ -154,8 +143,7 @@ void TTLK::LoadTable()
     TableLoaded = true;
 }
 
-void TTLK::LoadData()
-{
+void TTLK::LoadData() {
     if (!TableLoaded) LoadTable();
     if (DataLoaded) return;
 
@@ -174,8 +162,8 @@ void TTLK::LoadData()
     }
     TextBufSizes = static_cast<std::uint32_t *>(
         platform::HeapAllocZeroed(std::uint64_t{Capacity} * sizeof(std::uint32_t)));
-    Texts = static_cast<char **>(
-        platform::HeapAllocZeroed(std::uint64_t{Capacity} * sizeof(char *)));
+    Texts =
+        static_cast<char **>(platform::HeapAllocZeroed(std::uint64_t{Capacity} * sizeof(char *)));
     if (TextBufSizes == nullptr || Texts == nullptr || !fits) {
         FreeData();
         RaiseMemAllocError(NoMemory);
@@ -225,19 +213,16 @@ void TTLK::LoadData()
     DataLoaded = true;
 }
 
-void TTLK::CheckIndex(std::uint32_t index, const char *location) const
-{
+void TTLK::CheckIndex(std::uint32_t index, const char *location) const {
     if (index >= Header.EntryCount) RaiseTLKError(location, "invalid index!");
 }
 
-std::uint32_t TTLK::GetCount()
-{
+std::uint32_t TTLK::GetCount() {
     LoadTable();
     return Header.EntryCount;
 }
 
-const char *TTLK::GetMisc(std::uint32_t index)
-{
+const char *TTLK::GetMisc(std::uint32_t index) {
     LoadTable();
     CheckIndex(index, "TTLK::GetMisc");
     const char *misc = Entries[index].Misc;
@@ -248,36 +233,31 @@ const char *TTLK::GetMisc(std::uint32_t index)
     return MiscText;
 }
 
-const char *TTLK::GetText(std::uint32_t index)
-{
+const char *TTLK::GetText(std::uint32_t index) {
     LoadData();
     CheckIndex(index, "TTLK::GetText");
     return Texts[index];
 }
 
-std::int32_t TTLK::GetUnk1(std::uint32_t index)
-{
+std::int32_t TTLK::GetUnk1(std::uint32_t index) {
     LoadTable();
     CheckIndex(index, "TTLK::GetUnk1");
     return Entries[index].Unk1;
 }
 
-std::int32_t TTLK::GetUnk2(std::uint32_t index)
-{
+std::int32_t TTLK::GetUnk2(std::uint32_t index) {
     LoadTable();
     CheckIndex(index, "TTLK::GetUnk2");
     return Entries[index].Unk2;
 }
 
-std::uint32_t TTLK::GetTextSize(std::uint32_t index)
-{
+std::uint32_t TTLK::GetTextSize(std::uint32_t index) {
     LoadTable();
     CheckIndex(index, "TTLK::GetTextSize");
     return Entries[index].Size;
 }
 
-const TLKHeader &TTLK::GetHeader()
-{
+const TLKHeader &TTLK::GetHeader() {
     LoadTable();
     return Header;
 }

@@ -14,8 +14,7 @@ constexpr std::uint64_t Max32 = 0xFFFFFFFFu;
 constexpr std::size_t MiscLength = sizeof(TLKEntry::Misc);
 }  // namespace
 
-void TTLK::SetText(std::uint32_t index, const char *text)
-{
+void TTLK::SetText(std::uint32_t index, const char *text) {
     LoadData();
     CheckIndex(index, "TTLK::SetText");
     TLKEntry &entry = Entries[index];
@@ -30,9 +29,8 @@ void TTLK::SetText(std::uint32_t index, const char *text)
         // memmove: the text may be this entry's own buffer.
         std::memmove(Texts[index], text, length + 1);
     } else {
-        char *buffer = length + 1 <= Max32
-                           ? static_cast<char *>(platform::HeapAllocRaw(length + 1))
-                           : nullptr;
+        char *buffer =
+            length + 1 <= Max32 ? static_cast<char *>(platform::HeapAllocRaw(length + 1)) : nullptr;
         if (buffer == nullptr) RaiseMemAllocError("{AF5F2D99-14B2-46ad-94B9-7126B28440BC}");
         std::memcpy(buffer, text, length + 1);  // before the old buffer goes
         FreeTextBuffer(index);
@@ -44,8 +42,7 @@ void TTLK::SetText(std::uint32_t index, const char *text)
     Modified = true;
 }
 
-void TTLK::SetMisc(std::uint32_t index, const char *text)
-{
+void TTLK::SetMisc(std::uint32_t index, const char *text) {
     LoadTable();
     CheckIndex(index, "TTLK::SetMisc");
     // Copied first: the text may be this entry's own name, as GetMisc returned it.
@@ -62,8 +59,7 @@ void TTLK::SetMisc(std::uint32_t index, const char *text)
     Modified = true;
 }
 
-void TTLK::SetUnk1(std::uint32_t index, std::int32_t value)
-{
+void TTLK::SetUnk1(std::uint32_t index, std::int32_t value) {
     LoadTable();
     CheckIndex(index, "TTLK::SetUnk1");
     if (value != 7 && value != 6 && value != 0)
@@ -73,16 +69,14 @@ void TTLK::SetUnk1(std::uint32_t index, std::int32_t value)
     Modified = true;
 }
 
-void TTLK::SetUnk2(std::uint32_t index, std::int32_t value)
-{
+void TTLK::SetUnk2(std::uint32_t index, std::int32_t value) {
     LoadTable();
     CheckIndex(index, "TTLK::SetUnk2");
     Entries[index].Unk2 = value;
     Modified = true;
 }
 
-void TTLK::Reserve(std::uint32_t needed)
-{
+void TTLK::Reserve(std::uint32_t needed) {
     if (Capacity >= needed) return;
     constexpr const char *NoMemory = "{4C42B0AB-E355-4373-90A7-3C80A402D59B}";
     const std::uint64_t capacity = std::uint64_t{needed} + CapacitySlack;
@@ -104,8 +98,7 @@ void TTLK::Reserve(std::uint32_t needed)
     Capacity = static_cast<std::uint32_t>(capacity);
 }
 
-void TTLK::DataShift(std::uint32_t start, std::uint32_t count, int direction)
-{
+void TTLK::DataShift(std::uint32_t start, std::uint32_t count, int direction) {
     std::uint32_t &used = Header.EntryCount;
     if (start >= used) RaiseTLKError("TTLK::DataShift", "invalid index!");
     const std::size_t tail = used - start;
@@ -134,8 +127,7 @@ void TTLK::DataShift(std::uint32_t start, std::uint32_t count, int direction)
     }
 }
 
-void TTLK::AddEntry(const char *text, const char *misc, std::int32_t unk1, std::int32_t unk2)
-{
+void TTLK::AddEntry(const char *text, const char *misc, std::int32_t unk1, std::int32_t unk2) {
     LoadData();
     const std::uint32_t index = Header.EntryCount;
     Reserve(index + 1);
@@ -154,9 +146,8 @@ void TTLK::AddEntry(const char *text, const char *misc, std::int32_t unk1, std::
     Modified = true;
 }
 
-void TTLK::InsertEntry(std::uint32_t index, const char *text, const char *misc,
-                       std::int32_t unk1, std::int32_t unk2)
-{
+void TTLK::InsertEntry(std::uint32_t index, const char *text, const char *misc, std::int32_t unk1,
+                       std::int32_t unk2) {
     LoadData();
     if (index >= Header.EntryCount) RaiseTLKError("TTLK::InsertEntry", "nothing to delete!");
     Reserve(Header.EntryCount + 1);
@@ -174,8 +165,7 @@ void TTLK::InsertEntry(std::uint32_t index, const char *text, const char *misc,
     }
 }
 
-void TTLK::DeleteEntry(std::uint32_t index)
-{
+void TTLK::DeleteEntry(std::uint32_t index) {
     LoadData();
     if (Header.EntryCount == 0) RaiseTLKError("TTLK::DeleteEntry", "nothing to delete!");
     if (index >= Header.EntryCount) RaiseTLKError("TTLK::DeleteEntry", "invalid index!");
@@ -190,8 +180,7 @@ void TTLK::DeleteEntry(std::uint32_t index)
     }
 }
 
-void TTLK::DeleteEntry(std::uint32_t first, std::uint32_t last)
-{
+void TTLK::DeleteEntry(std::uint32_t first, std::uint32_t last) {
     LoadData();
     if (Header.EntryCount == 0) RaiseTLKError("TTLK::DeleteEntry", "nothing to delete!");
     if (first >= Header.EntryCount || last >= Header.EntryCount)
@@ -213,8 +202,7 @@ void TTLK::DeleteEntry(std::uint32_t first, std::uint32_t last)
     Modified = true;
 }
 
-void TTLK::ClearEntry(std::uint32_t index)
-{
+void TTLK::ClearEntry(std::uint32_t index) {
     LoadData();
     CheckIndex(index, "TTLK::ClearEntry");
     FreeTextBuffer(index);

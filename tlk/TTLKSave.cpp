@@ -12,10 +12,11 @@ namespace {
 constexpr const char *TextWriteTag = "{09B4C4CA-4275-405c-8590-0F74910A0069}";
 }
 
-void TTLK::SaveTable() { SaveTable(FileName); }
+void TTLK::SaveTable() {
+    SaveTable(FileName);
+}
 
-void TTLK::SaveTable(const char *fileName)
-{
+void TTLK::SaveTable(const char *fileName) {
     // All texts are in memory before the target is touched, so writing over the
     // attached file itself is safe.
     if (!DataLoaded) LoadData();
@@ -46,18 +47,17 @@ void TTLK::SaveTable(const char *fileName)
         RaiseWin32Error("WriteFile", TextWriteTag);
     }
     switch (out.Commit()) {
-    case platform::SafeFile::CommitResult::Ok:
-        break;
-    case platform::SafeFile::CommitResult::FlushFailed:
-        RaiseWin32Error("WriteFile", TextWriteTag);
-    case platform::SafeFile::CommitResult::ReplaceFailed:
-        RaiseWin32Error("CreateFile", "{261769DE-DC31-4972-BDFD-9BE836CEAF35}");
+        case platform::SafeFile::CommitResult::Ok:
+            break;
+        case platform::SafeFile::CommitResult::FlushFailed:
+            RaiseWin32Error("WriteFile", TextWriteTag);
+        case platform::SafeFile::CommitResult::ReplaceFailed:
+            RaiseWin32Error("CreateFile", "{261769DE-DC31-4972-BDFD-9BE836CEAF35}");
     }
     Modified = false;
 }
 
-bool TTLK::WriteTexts(platform::SafeFile &out) const
-{
+bool TTLK::WriteTexts(platform::SafeFile &out) const {
     const std::uint32_t count = Header.EntryCount;
     // Most texts are short: gathering them into large writes is much faster than one
     // write each. Without memory for the buffer, write them straight from their buffers.
@@ -93,8 +93,7 @@ bool TTLK::WriteTexts(platform::SafeFile &out) const
     return used == 0 || out.Write(buffer.get(), used);
 }
 
-void TTLK::UpdateOffsets()
-{
+void TTLK::UpdateOffsets() {
     if (!TableLoaded) LoadTable();
     const std::uint32_t count = Header.EntryCount;
     Header.DataOffset = 40 * count + 20;

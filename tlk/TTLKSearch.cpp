@@ -13,8 +13,7 @@ namespace {
 using Byte = std::uint8_t;
 
 // The first byte in [p, end) equal to a or b, or null.
-const Byte *FindEither(const Byte *p, const Byte *end, Byte a, Byte b)
-{
+const Byte *FindEither(const Byte *p, const Byte *end, Byte a, Byte b) {
 #if defined(__SSE2__)
     const __m128i va = _mm_set1_epi8(static_cast<char>(a));
     const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
@@ -35,9 +34,7 @@ const Byte *FindEither(const Byte *p, const Byte *end, Byte a, Byte b)
 // check(s) holds; null when there is none. The starts are tried in increasing order.
 // Reads t[0] to t[last - t + 1] only, so the pattern must be at least 2 bytes long.
 template <typename Check>
-const Byte *FindPair(const Byte *t, const Byte *last, Byte a, Byte b, Byte c, Byte d,
-                     Check check)
-{
+const Byte *FindPair(const Byte *t, const Byte *last, Byte a, Byte b, Byte c, Byte d, Check check) {
     const Byte *s = t;
 #if defined(__SSE2__)
     if (last - t >= 15) {
@@ -82,15 +79,13 @@ const Byte *FindPair(const Byte *t, const Byte *last, Byte a, Byte b, Byte c, By
 class Matcher {
 public:
     Matcher(const char *pattern, std::uint32_t m, bool caseSensitive)
-        : pattern_(reinterpret_cast<const Byte *>(pattern)), m_(m), exact_(caseSensitive)
-    {
+        : pattern_(reinterpret_cast<const Byte *>(pattern)), m_(m), exact_(caseSensitive) {
         if (m_ == 0 || exact_) return;
         candidates_ = FoldedTo(pattern_[0], candidate_);
         if (m_ >= 2) secondCandidates_ = FoldedTo(pattern_[1], secondCandidate_);
     }
 
-    std::int32_t Find(const char *text, std::uint32_t n) const
-    {
+    std::int32_t Find(const char *text, std::uint32_t n) const {
         if (n < m_) return -1;
         if (m_ == 0) return n == 0 ? 0 : -1;
         if (n == m_) {
@@ -108,8 +103,7 @@ private:
     const char *Pattern() const { return reinterpret_cast<const char *>(pattern_); }
 
     // How many bytes fold to the same byte as b; the first two of them go to out.
-    static int FoldedTo(Byte b, Byte out[2])
-    {
+    static int FoldedTo(Byte b, Byte out[2]) {
         const Byte folded = LowerCaseTable[b];
         int n = 0;
         for (int x = 0; x < 256; ++x) {
@@ -121,13 +115,11 @@ private:
         return n;
     }
 
-    std::int32_t FindExact(const Byte *t, const Byte *last) const
-    {
+    std::int32_t FindExact(const Byte *t, const Byte *last) const {
         if (m_ >= 2) {
-            const Byte *hit = FindPair(t, last, pattern_[0], pattern_[0], pattern_[1],
-                                       pattern_[1], [this](const Byte *s) {
-                                           return std::memcmp(s + 2, pattern_ + 2, m_ - 2) == 0;
-                                       });
+            const Byte *hit = FindPair(
+                t, last, pattern_[0], pattern_[0], pattern_[1], pattern_[1],
+                [this](const Byte *s) { return std::memcmp(s + 2, pattern_ + 2, m_ - 2) == 0; });
             return hit ? static_cast<std::int32_t>(hit - t) : -1;
         }
         const Byte *s = t;
@@ -141,15 +133,13 @@ private:
         return -1;
     }
 
-    bool RestMatchesNoCase(const Byte *s) const
-    {
+    bool RestMatchesNoCase(const Byte *s) const {
         for (std::uint32_t k = 1; k < m_; ++k)
             if (LowerCaseTable[s[k]] != LowerCaseTable[pattern_[k]]) return false;
         return true;
     }
 
-    std::int32_t FindNoCase(const Byte *t, const Byte *last) const
-    {
+    std::int32_t FindNoCase(const Byte *t, const Byte *last) const {
         if (candidates_ > 2) {  // a code page folding three bytes together: plain scan
             const Byte first = LowerCaseTable[pattern_[0]];
             for (const Byte *s = t; s <= last; ++s)
@@ -186,21 +176,21 @@ private:
 
 }  // namespace
 
-std::int32_t FindSubstring(const char *text, std::uint32_t n, const char *pattern, std::uint32_t m)
-{
+std::int32_t FindSubstring(const char *text, std::uint32_t n, const char *pattern,
+                           std::uint32_t m) {
     return Matcher(pattern, m, true).Find(text, n);
 }
 
 std::int32_t FindSubstringNoCase(const char *text, std::uint32_t n, const char *pattern,
-                                 std::uint32_t m)
-{
+                                 std::uint32_t m) {
     return Matcher(pattern, m, false).Find(text, n);
 }
 
-std::uint32_t TTLK::FindText(const char *text, std::uint8_t flags) { return FindText(0, text, flags); }
+std::uint32_t TTLK::FindText(const char *text, std::uint8_t flags) {
+    return FindText(0, text, flags);
+}
 
-std::uint32_t TTLK::FindText(std::uint32_t start, const char *text, std::uint8_t flags)
-{
+std::uint32_t TTLK::FindText(std::uint32_t start, const char *text, std::uint8_t flags) {
     if (!DataLoaded) LoadData();
     const std::uint32_t count = Header.EntryCount;
     if (start >= count) start = 0;

@@ -7,8 +7,7 @@ using platform::CodePage;
 
 namespace {
 
-TEST(CodePage, EveryByteRoundTrips)
-{
+TEST(CodePage, EveryByteRoundTrips) {
     const CodePage &page = CodePage::Active();
     EXPECT_EQ(page.Name(), "windows-1252");
     for (int b = 0; b < 256; ++b) {
@@ -23,8 +22,7 @@ TEST(CodePage, EveryByteRoundTrips)
     EXPECT_FALSE(page.FromUnicode(U'\u0416', &byte));  // Cyrillic Zhe is not in the page
 }
 
-TEST(CodePage, LowerCaseAndLetters)
-{
+TEST(CodePage, LowerCaseAndLetters) {
     BuildLowerCaseTable();
     struct Case {
         std::uint8_t byte, lower;
@@ -47,14 +45,12 @@ TEST(CodePage, LowerCaseAndLetters)
     EXPECT_NE(platform::CompareText("Caf\xC9", "Caf\xE9"), 0);
 }
 
-TEST(CodePage, Utf8OfAllBytes)
-{
+TEST(CodePage, Utf8OfAllBytes) {
     const CodePage &page = CodePage::Active();
     EXPECT_EQ(page.ToUtf8("Caf\xE9\n\x80\x81", 7), "Caf\xC3\xA9\n\xE2\x82\xAC\xC2\x81");
 }
 
-TEST(CodePage, AnotherPageCanBeSelected)
-{
+TEST(CodePage, AnotherPageCanBeSelected) {
     EXPECT_FALSE(CodePage::Select("no-such-page"));
     EXPECT_FALSE(CodePage::Select("UTF-8"));  // not single-byte
     ASSERT_TRUE(CodePage::Select("windows-1251"));

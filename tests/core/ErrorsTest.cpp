@@ -20,13 +20,11 @@ struct GlobalAllocFailure {
     ~GlobalAllocFailure() { platform::FailGlobalAllocAfter(-1); }
 };
 
-TEST(Errors, StaticObjectStartsWithEmptyLocation)
-{
+TEST(Errors, StaticObjectStartsWithEmptyLocation) {
     EXPECT_STREQ(StaticMemAllocError.GetErrorText(), "EMemAllocError raised in ");
 }
 
-TEST(Errors, TextsOfEachClass)
-{
+TEST(Errors, TextsOfEachClass) {
     struct Case {
         const char *name;
         void (*raise)();
@@ -49,8 +47,7 @@ TEST(Errors, TextsOfEachClass)
     for (const Case &c : cases) EXPECT_EQ(ErrorText(c.raise), c.expected) << c.name;
 }
 
-TEST(Errors, RaisesThrowTheirOwnClassByPointer)
-{
+TEST(Errors, RaisesThrowTheirOwnClassByPointer) {
     bool right = false;
     ErrorText<EWin32Error>([] { RaiseWin32Error("CreateFile", "x"); }, &right);
     EXPECT_TRUE(right);
@@ -67,8 +64,7 @@ TEST(Errors, RaisesThrowTheirOwnClassByPointer)
     EXPECT_FALSE(right);
 }
 
-TEST(Errors, LongNamesAreNeverCut)
-{
+TEST(Errors, LongNamesAreNeverCut) {
     const std::string op(700, 'o');
     const std::string loc(900, 'l');
     platform::SetLastErrorCode(EACCES);
@@ -79,8 +75,7 @@ TEST(Errors, LongNamesAreNeverCut)
               "ETLKError raised in " + loc + "\nReason: " + reason);
 }
 
-TEST(Errors, NoTextStorageGivesFixedText)
-{
+TEST(Errors, NoTextStorageGivesFixedText) {
     {
         GlobalAllocFailure fail(0);
         EXPECT_EQ(ErrorText([] { RaiseTLKError("TTLK::GetText", "invalid index!"); }),
@@ -94,8 +89,7 @@ TEST(Errors, NoTextStorageGivesFixedText)
     }
 }
 
-TEST(Errors, MemAllocFallsBackToStaticText)
-{
+TEST(Errors, MemAllocFallsBackToStaticText) {
     const std::string longLocation(300, 'L');
     Exception *caught = nullptr;
     {
@@ -113,11 +107,11 @@ TEST(Errors, MemAllocFallsBackToStaticText)
               "EMemAllocError raised in " + longLocation.substr(0, 255));
     EXPECT_EQ(std::strlen(StaticMemAllocWhere), 255u);
     delete caught;  // must not release the static text
-    EXPECT_EQ(std::string(StaticMemAllocText), "EMemAllocError raised in " + longLocation.substr(0, 255));
+    EXPECT_EQ(std::string(StaticMemAllocText),
+              "EMemAllocError raised in " + longLocation.substr(0, 255));
 }
 
-TEST(Errors, MemAllocUsesPremadeObjectWhenNothingIsLeft)
-{
+TEST(Errors, MemAllocUsesPremadeObjectWhenNothingIsLeft) {
     for (const char *location : {"{first}", "{second}"}) {
         Exception *caught = nullptr;
         {
@@ -129,7 +123,8 @@ TEST(Errors, MemAllocUsesPremadeObjectWhenNothingIsLeft)
             }
         }
         ASSERT_EQ(caught, &StaticMemAllocError);
-        EXPECT_EQ(std::string(caught->GetErrorText()), std::string("EMemAllocError raised in ") + location);
+        EXPECT_EQ(std::string(caught->GetErrorText()),
+                  std::string("EMemAllocError raised in ") + location);
         delete caught;  // leaves the pre-made object in place for the next raise
     }
     // With memory back, the pre-made object can be reused and holds a normal text again.

@@ -13,8 +13,7 @@ namespace {
 
 const std::string NotTlk = "ETLKError raised in TTLK::LoadTable\nReason: this is a not TLK file!";
 
-TEST(Load, RejectsWhatIsNotATalkTable)
-{
+TEST(Load, RejectsWhatIsNotATalkTable) {
     ScratchDir dir;
     const std::string good = HeaderBytes(0, 20);
     struct Case {
@@ -42,8 +41,7 @@ TEST(Load, RejectsWhatIsNotATalkTable)
     EXPECT_EQ(ErrorText([&] { lower.LoadData(); }), NotTlk);
 }
 
-TEST(Load, SignatureAloneIsAnEmptyTable)
-{
+TEST(Load, SignatureAloneIsAnEmptyTable) {
     ScratchDir dir;
     const std::string path = dir.Write("sig.tlk", "TLK V3.0");
     TTLK table(path.c_str());
@@ -52,8 +50,7 @@ TEST(Load, SignatureAloneIsAnEmptyTable)
     EXPECT_EQ(table.FindText("", 0), NotFound);
 }
 
-TEST(Load, MissingFileOrNameFailsAndRetries)
-{
+TEST(Load, MissingFileOrNameFailsAndRetries) {
     ScratchDir dir;
     const std::string path = dir.File("later.tlk");
     TTLK table(path.c_str());
@@ -74,8 +71,7 @@ TEST(Load, MissingFileOrNameFailsAndRetries)
     EXPECT_EQ(ErrorText([&] { unnamed.GetText(0); }), missing);
 }
 
-TEST(Load, AFolderFailsAtTheHeaderRead)
-{
+TEST(Load, AFolderFailsAtTheHeaderRead) {
     ScratchDir dir;
     TTLK table(dir.Path().c_str());
     EXPECT_EQ(ErrorText([&] { table.LoadData(); }),
@@ -83,11 +79,9 @@ TEST(Load, AFolderFailsAtTheHeaderRead)
               "Reason: Is a directory");
 }
 
-TEST(Load, ReadsEveryField)
-{
+TEST(Load, ReadsEveryField) {
     ScratchDir dir;
-    const std::string bytes = HeaderBytes(4, 180) +
-                              RecordBytes(7, "greeting", 0, 5, -12) +
+    const std::string bytes = HeaderBytes(4, 180) + RecordBytes(7, "greeting", 0, 5, -12) +
                               RecordBytes(6, "exactly_twenty_two_ch!", 0, 0, 2147483647) +
                               RecordBytes(5, std::string("ab\0junk", 7), 0, 4, 3, 0x1234) +
                               RecordBytes(0, "", 0, 0, 0) + "Hello" + std::string("a\0bc", 4);
@@ -116,12 +110,11 @@ TEST(Load, ReadsEveryField)
     EXPECT_FALSE(A::LayoutChanged(table));
 }
 
-TEST(Load, TextsAreReadInSequenceFromDataOffset)
-{
+TEST(Load, TextsAreReadInSequenceFromDataOffset) {
     ScratchDir dir;
     // Offsets point elsewhere; the reader takes the next Size bytes each time.
-    const std::string bytes = HeaderBytes(2, 100) + RecordBytes(7, "", 3, 3, 0) +
-                              RecordBytes(7, "", 0, 3, 0) + "onetwo";
+    const std::string bytes =
+        HeaderBytes(2, 100) + RecordBytes(7, "", 3, 3, 0) + RecordBytes(7, "", 0, 3, 0) + "onetwo";
     TTLK table(dir.Write("t.tlk", bytes).c_str());
     EXPECT_STREQ(table.GetText(0), "one");
     EXPECT_STREQ(table.GetText(1), "two");
@@ -131,8 +124,7 @@ TEST(Load, TextsAreReadInSequenceFromDataOffset)
     EXPECT_STREQ(gap.GetText(2), "Caf\xE9 cr\xE8me");
 }
 
-TEST(Load, ShortFilesReadAsZeros)
-{
+TEST(Load, ShortFilesReadAsZeros) {
     ScratchDir dir;
     // Three records announced, one present; the text runs past the end of the file.
     const std::string bytes = HeaderBytes(3, 60) + RecordBytes(7, "m", 0, 10, 9) + "abc";
@@ -148,8 +140,7 @@ TEST(Load, ShortFilesReadAsZeros)
     EXPECT_EQ(std::string(beyond.GetText(0), 4), std::string(4, '\0'));
 }
 
-TEST(Load, DataOffsetPast2GiBCannotBePositioned)
-{
+TEST(Load, DataOffsetPast2GiBCannotBePositioned) {
     ScratchDir dir;
     const std::string bytes = HeaderBytes(1, 0x80000000u) + RecordBytes(7, "", 0, 1, 0);
     TTLK table(dir.Write("t.tlk", bytes).c_str());
@@ -163,15 +154,15 @@ TEST(Load, DataOffsetPast2GiBCannotBePositioned)
     EXPECT_EQ(ErrorText([&] { table.GetText(0); }), error);  // tries again
 }
 
-TEST(Load, ImpossibleSizesAreMemoryErrors)
-{
+TEST(Load, ImpossibleSizesAreMemoryErrors) {
     ScratchDir dir;
     TTLK huge(dir.Write("count.tlk", HeaderBytes(0xFFFFFFFFu, 20)).c_str());
     EXPECT_EQ(ErrorText([&] { huge.GetCount(); }),
               "EMemAllocError raised in {BF6B2677-5273-413f-88FB-A685A2279320}");
     EXPECT_FALSE(A::TableLoaded(huge));
 
-    TTLK text(dir.Write("size.tlk", HeaderBytes(1, 60) + RecordBytes(7, "", 0, 0xFFFFFFFFu, 0)).c_str());
+    TTLK text(
+        dir.Write("size.tlk", HeaderBytes(1, 60) + RecordBytes(7, "", 0, 0xFFFFFFFFu, 0)).c_str());
     bool right = false;
     EXPECT_EQ(ErrorText<GlobalExceptions::EMemAllocError>([&] { text.LoadData(); }, &right),
               "EMemAllocError raised in {8F57FAE0-860C-486c-8CCE-708E1AEB7C77}");
@@ -180,8 +171,7 @@ TEST(Load, ImpossibleSizesAreMemoryErrors)
     EXPECT_FALSE(A::DataLoaded(text));
 }
 
-TEST(Load, FileGoneBeforeTheTextsAreRead)
-{
+TEST(Load, FileGoneBeforeTheTextsAreRead) {
     ScratchDir dir;
     const std::string path = dir.Write("t.tlk", TableBuilder().Entry("a").Bytes());
     TTLK table(path.c_str());
@@ -194,8 +184,7 @@ TEST(Load, FileGoneBeforeTheTextsAreRead)
     EXPECT_FALSE(A::DataLoaded(table));
 }
 
-TEST(Load, IndexChecks)
-{
+TEST(Load, IndexChecks) {
     ScratchDir dir;
     TTLK table(dir.Write("t.tlk", TableBuilder().Entry("a").Entry("b").Bytes()).c_str());
     struct Case {
@@ -211,8 +200,9 @@ TEST(Load, IndexChecks)
     for (const Case &c : cases) {
         for (std::uint32_t index : {2u, static_cast<std::uint32_t>(-1)}) {
             bool right = false;
-            EXPECT_EQ(ErrorText<GlobalExceptions::ETLKError>([&] { c.call(table, index); }, &right),
-                      std::string("ETLKError raised in ") + c.location + "\nReason: invalid index!");
+            EXPECT_EQ(
+                ErrorText<GlobalExceptions::ETLKError>([&] { c.call(table, index); }, &right),
+                std::string("ETLKError raised in ") + c.location + "\nReason: invalid index!");
             EXPECT_TRUE(right);
         }
     }
@@ -222,8 +212,7 @@ TEST(Load, IndexChecks)
     EXPECT_TRUE(A::DataLoaded(fresh));
 }
 
-TEST(Load, CloseKeepsTheFileAttached)
-{
+TEST(Load, CloseKeepsTheFileAttached) {
     ScratchDir dir;
     TTLK table(dir.Write("t.tlk", TableBuilder().Entry("a").Entry("b").Bytes()).c_str());
     table.SetText(0, "changed");

@@ -20,16 +20,14 @@ struct HeapFailure {
 // A loaded table of texts "t0".."t<n-1>" with names "m0".., in a scratch folder.
 class ModifyTest : public ::testing::Test {
 protected:
-    void Load(int n)
-    {
+    void Load(int n) {
         TableBuilder b;
         for (int i = 0; i < n; ++i) b.Entry("t" + std::to_string(i), "m" + std::to_string(i), i);
         path_ = dir_.Write("t.tlk", b.Bytes());
         table_.SetFileName(path_.c_str());
         table_.LoadData();
     }
-    std::vector<std::string> Texts()
-    {
+    std::vector<std::string> Texts() {
         std::vector<std::string> out;
         for (std::uint32_t i = 0; i < table_.GetCount(); ++i) {
             const char *t = table_.GetText(i);
@@ -37,8 +35,7 @@ protected:
         }
         return out;
     }
-    void ExpectFlags(bool layout, bool modified, const char *what)
-    {
+    void ExpectFlags(bool layout, bool modified, const char *what) {
         EXPECT_EQ(A::LayoutChanged(table_), layout) << what;
         EXPECT_EQ(table_.IsModified(), modified) << what;
     }
@@ -50,8 +47,7 @@ protected:
 
 using Strings = std::vector<std::string>;
 
-TEST_F(ModifyTest, SetTextReusesOrReplacesTheBuffer)
-{
+TEST_F(ModifyTest, SetTextReusesOrReplacesTheBuffer) {
     Load(2);
     table_.SetText(0, "a much longer text");
     EXPECT_EQ(A::BufSize(table_, 0), 19u);
@@ -69,8 +65,7 @@ TEST_F(ModifyTest, SetTextReusesOrReplacesTheBuffer)
     ExpectFlags(true, true, "SetText");
 }
 
-TEST_F(ModifyTest, SetTextNullKeepsBufferAndModifiedFlag)
-{
+TEST_F(ModifyTest, SetTextNullKeepsBufferAndModifiedFlag) {
     Load(1);
     table_.SetText(0, nullptr);
     EXPECT_STREQ(table_.GetText(0), "");
@@ -79,8 +74,7 @@ TEST_F(ModifyTest, SetTextNullKeepsBufferAndModifiedFlag)
     ExpectFlags(true, false, "SetText(null)");
 }
 
-TEST_F(ModifyTest, SetMiscCutsAndClears)
-{
+TEST_F(ModifyTest, SetMiscCutsAndClears) {
     Load(2);
     table_.SetMisc(0, "abcdefghijklmnopqrstuvwxyz0123");  // 30 characters
     EXPECT_STREQ(table_.GetMisc(0), "abcdefghijklmnopqrstuv");
@@ -96,8 +90,7 @@ TEST_F(ModifyTest, SetMiscCutsAndClears)
     ExpectFlags(true, true, "SetMisc(\"\")");
 }
 
-TEST_F(ModifyTest, SetUnk1AcceptsOnlyTheContentFlags)
-{
+TEST_F(ModifyTest, SetUnk1AcceptsOnlyTheContentFlags) {
     Load(1);
     for (int value : {0, 6, 7}) {
         table_.SetUnk1(0, value);
@@ -112,16 +105,14 @@ TEST_F(ModifyTest, SetUnk1AcceptsOnlyTheContentFlags)
     }
 }
 
-TEST_F(ModifyTest, SetUnk2TouchesOnlyModified)
-{
+TEST_F(ModifyTest, SetUnk2TouchesOnlyModified) {
     Load(1);
     table_.SetUnk2(0, -5);
     EXPECT_EQ(table_.GetUnk2(0), -5);
     ExpectFlags(false, true, "SetUnk2");
 }
 
-TEST_F(ModifyTest, IndexErrorsOfEveryChange)
-{
+TEST_F(ModifyTest, IndexErrorsOfEveryChange) {
     Load(2);
     struct Case {
         const char *location;
@@ -144,8 +135,7 @@ TEST_F(ModifyTest, IndexErrorsOfEveryChange)
     }
 }
 
-TEST_F(ModifyTest, AddEntryGrowsCapacityOncePer256)
-{
+TEST_F(ModifyTest, AddEntryGrowsCapacityOncePer256) {
     Load(3);
     EXPECT_EQ(A::Capacity(table_), 3u + 255);
     for (int i = 0; i < 255; ++i) table_.AddEntry(nullptr, nullptr, 0, 0);
@@ -163,8 +153,7 @@ TEST_F(ModifyTest, AddEntryGrowsCapacityOncePer256)
     ExpectFlags(true, true, "AddEntry");
 }
 
-TEST_F(ModifyTest, AddEntryToAnEmptyTableAndItsRollback)
-{
+TEST_F(ModifyTest, AddEntryToAnEmptyTableAndItsRollback) {
     path_ = dir_.Write("e.tlk", HeaderBytes(0, 20));
     table_.SetFileName(path_.c_str());
     table_.AddEntry(nullptr, nullptr, 0, 0);
@@ -178,8 +167,7 @@ TEST_F(ModifyTest, AddEntryToAnEmptyTableAndItsRollback)
     ExpectFlags(true, true, "AddEntry rolled back");
 }
 
-TEST_F(ModifyTest, InsertEntry)
-{
+TEST_F(ModifyTest, InsertEntry) {
     Load(3);
     table_.InsertEntry(0, nullptr, nullptr, 0, 0);
     EXPECT_EQ(Texts(), (Strings{"<none>", "t0", "t1", "t2"}));
@@ -202,8 +190,7 @@ TEST_F(ModifyTest, InsertEntry)
     EXPECT_EQ(table_.GetUnk2(1), 0);
 }
 
-TEST_F(ModifyTest, DeleteOneOrARange)
-{
+TEST_F(ModifyTest, DeleteOneOrARange) {
     struct Case {
         const char *name;
         std::uint32_t first, last;
@@ -234,8 +221,7 @@ TEST_F(ModifyTest, DeleteOneOrARange)
                   "ETLKError raised in TTLK::DeleteEntry\nReason: nothing to delete!");
 }
 
-TEST_F(ModifyTest, ClearEntryEmptiesInPlace)
-{
+TEST_F(ModifyTest, ClearEntryEmptiesInPlace) {
     Load(3);
     table_.SetText(1, "a replaced text");  // a buffer of its own, freed by the clear
     table_.ClearEntry(1);
@@ -246,23 +232,23 @@ TEST_F(ModifyTest, ClearEntryEmptiesInPlace)
     ExpectFlags(true, true, "ClearEntry");
 }
 
-TEST_F(ModifyTest, DataShiftGuards)
-{
+TEST_F(ModifyTest, DataShiftGuards) {
     Load(3);
     A::DataShift(table_, 1, 1, 2);  // no such direction: nothing moves
     EXPECT_EQ(Texts(), (Strings{"t0", "t1", "t2"}));
     EXPECT_EQ(ErrorText([&] { A::DataShift(table_, 3, 1, 0); }),
               "ETLKError raised in TTLK::DataShift\nReason: invalid index!");
-    EXPECT_EQ(ErrorText([&] { A::DataShift(table_, 0, 1, 0); }),
-              "ETLKError raised in TTLK::DataShift\nReason: {F3F7B477-8B47-41f0-9D1C-431D62D017B9}");
-    EXPECT_EQ(ErrorText([&] { A::DataShift(table_, 0, 256, 1); }),
-              "ETLKError raised in TTLK::DataShift\nReason: {1D20B790-C786-41ae-B730-FF40F6DCCDA0}");
+    EXPECT_EQ(
+        ErrorText([&] { A::DataShift(table_, 0, 1, 0); }),
+        "ETLKError raised in TTLK::DataShift\nReason: {F3F7B477-8B47-41f0-9D1C-431D62D017B9}");
+    EXPECT_EQ(
+        ErrorText([&] { A::DataShift(table_, 0, 256, 1); }),
+        "ETLKError raised in TTLK::DataShift\nReason: {1D20B790-C786-41ae-B730-FF40F6DCCDA0}");
     EXPECT_EQ(Texts(), (Strings{"t0", "t1", "t2"}));
     ExpectFlags(false, false, "DataShift");
 }
 
-TEST_F(ModifyTest, OutOfMemoryLeavesTheTableAsItWas)
-{
+TEST_F(ModifyTest, OutOfMemoryLeavesTheTableAsItWas) {
     Load(2);
     {
         HeapFailure fail(0);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <string>
 
 #include "TestBuilder.h"
 #include "platform/Memory.h"
@@ -17,15 +17,13 @@ using A = TTLKTestAccess;
 namespace {
 
 // Little-endian 32-bit field of a saved file.
-std::uint32_t U32(const std::string &bytes, std::size_t at)
-{
+std::uint32_t U32(const std::string &bytes, std::size_t at) {
     std::uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
     return v;
 }
 
-TEST(Save, WorkedExampleByteForByte)
-{
+TEST(Save, WorkedExampleByteForByte) {
     ScratchDir dir;
     TTLK table(dir.Write("t.tlk", HeaderBytes(0, 20)).c_str());
     table.AddEntry("Hi", nullptr, 0, 0);
@@ -36,8 +34,7 @@ TEST(Save, WorkedExampleByteForByte)
     EXPECT_FALSE(A::LayoutChanged(table));
 }
 
-TEST(Save, UnchangedTableRoundTripsExactly)
-{
+TEST(Save, UnchangedTableRoundTripsExactly) {
     ScratchDir dir;
     const std::string bytes = TableBuilder()
                                   .Entry("Hello there", "greet", -7)
@@ -61,12 +58,11 @@ TEST(Save, UnchangedTableRoundTripsExactly)
     EXPECT_EQ(ReadFile(dir.File("unbuffered.tlk")), bytes);
 }
 
-TEST(Save, RecomputesLayoutOnlyWhenItChanged)
-{
+TEST(Save, RecomputesLayoutOnlyWhenItChanged) {
     ScratchDir dir;
     // Odd flags and offsets that a recomputation would replace.
-    const std::string bytes = HeaderBytes(2, 100) + RecordBytes(5, "", 77, 2, 1) +
-                              RecordBytes(3, "n", 99, 0, 2) + "ab";
+    const std::string bytes =
+        HeaderBytes(2, 100) + RecordBytes(5, "", 77, 2, 1) + RecordBytes(3, "n", 99, 0, 2) + "ab";
     const std::string path = dir.Write("t.tlk", bytes);
     {
         TTLK table(path.c_str());
@@ -96,8 +92,7 @@ TEST(Save, RecomputesLayoutOnlyWhenItChanged)
     }
 }
 
-TEST(Save, DataOffsetAlwaysTellsWhereTheTextsAre)
-{
+TEST(Save, DataOffsetAlwaysTellsWhereTheTextsAre) {
     ScratchDir dir;
     TTLK table(Fixture("gap.tlk"));
     table.SetUnk2(0, 5);  // no layout change
@@ -110,8 +105,7 @@ TEST(Save, DataOffsetAlwaysTellsWhereTheTextsAre)
     EXPECT_EQ(back.GetUnk2(2), 1002);
 }
 
-TEST(Save, EmptiedTableIsTwentyBytes)
-{
+TEST(Save, EmptiedTableIsTwentyBytes) {
     ScratchDir dir;
     const std::string path = dir.Write("t.tlk", TableBuilder().Entry("a").Entry("b").Bytes());
     TTLK table(path.c_str());
@@ -120,8 +114,7 @@ TEST(Save, EmptiedTableIsTwentyBytes)
     EXPECT_EQ(ReadFile(path), HeaderBytes(0, 20));
 }
 
-TEST(Save, SaveAsDoesNotReattach)
-{
+TEST(Save, SaveAsDoesNotReattach) {
     ScratchDir dir;
     const std::string path = dir.Write("orig.tlk", TableBuilder().Entry("one").Bytes());
     TTLK table(path.c_str());
@@ -134,8 +127,7 @@ TEST(Save, SaveAsDoesNotReattach)
     EXPECT_STREQ(copy.GetText(0), "two");
 }
 
-TEST(Save, FailuresKeepTheTableAndNameTheStep)
-{
+TEST(Save, FailuresKeepTheTableAndNameTheStep) {
     ScratchDir dir;
     const std::string path = dir.Write("t.tlk", TableBuilder().Entry("a").Bytes());
     TTLK table(path.c_str());
@@ -144,7 +136,8 @@ TEST(Save, FailuresKeepTheTableAndNameTheStep)
         const char *name;
         std::string target, error;
     };
-    const std::string create = "EWin32Error raised by CreateFile in {261769DE-DC31-4972-BDFD-9BE836CEAF35}\nReason: ";
+    const std::string create =
+        "EWin32Error raised by CreateFile in {261769DE-DC31-4972-BDFD-9BE836CEAF35}\nReason: ";
     ::mkdir(dir.File("folder").c_str(), 0755);
     const Case cases[] = {
         {"missing folder", dir.File("no/such/folder/x.tlk"), create + "No such file or directory"},
@@ -160,8 +153,7 @@ TEST(Save, FailuresKeepTheTableAndNameTheStep)
     EXPECT_FALSE(table.IsModified());
 }
 
-TEST(Save, KeepsPermissionsAndFollowsLinks)
-{
+TEST(Save, KeepsPermissionsAndFollowsLinks) {
     ScratchDir dir;
     const std::string real = dir.Write("real.tlk", TableBuilder().Entry("a").Bytes());
     ::chmod(real.c_str(), 0640);
@@ -187,8 +179,7 @@ TEST(Save, KeepsPermissionsAndFollowsLinks)
 
 // Saves in a child process whose file size limit stops the write part-way, as a
 // full disk would. Returns the error text the child saw.
-std::string SaveWithSizeLimit(const std::string &source, const std::string &target, rlim_t limit)
-{
+std::string SaveWithSizeLimit(const std::string &source, const std::string &target, rlim_t limit) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) return "pipe failed";
     const pid_t child = ::fork();
@@ -209,15 +200,15 @@ std::string SaveWithSizeLimit(const std::string &source, const std::string &targ
     std::string text;
     char buf[512];
     ssize_t n;
-    while ((n = ::read(pipeEnds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    while ((n = ::read(pipeEnds[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<std::size_t>(n));
     ::close(pipeEnds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     return text;
 }
 
-TEST(Save, AFullDiskLeavesTheOldFileUntouched)
-{
+TEST(Save, AFullDiskLeavesTheOldFileUntouched) {
     ScratchDir dir;
     TableBuilder b;
     for (int i = 0; i < 50; ++i) b.Entry(std::string(100, static_cast<char>('a' + i % 26)), "m");

@@ -17,8 +17,7 @@ protected:
     void SetUp() override { BuildLowerCaseTable(); }
 };
 
-TEST_F(SearchTest, SubstringCases)
-{
+TEST_F(SearchTest, SubstringCases) {
     struct Case {
         std::string text, pattern;
         std::int32_t exact, noCase;
@@ -52,8 +51,7 @@ TEST_F(SearchTest, SubstringCases)
 }
 
 // Every start position in order, as the plain definition has it.
-std::int32_t Reference(const std::string &t, const std::string &p, bool exact)
-{
+std::int32_t Reference(const std::string &t, const std::string &p, bool exact) {
     if (t.size() < p.size()) return -1;
     if (p.empty()) return t.empty() ? 0 : -1;
     if (t.size() == p.size()) {
@@ -72,8 +70,7 @@ std::int32_t Reference(const std::string &t, const std::string &p, bool exact)
     return -1;
 }
 
-TEST_F(SearchTest, FastScanAgreesWithThePlainOne)
-{
+TEST_F(SearchTest, FastScanAgreesWithThePlainOne) {
     std::mt19937 rng(1234);
     const std::string alphabet = "aAbB\xE9\xC9\x9A\x8A \n\0";
     auto random = [&](std::size_t maxLength) {
@@ -87,8 +84,7 @@ TEST_F(SearchTest, FastScanAgreesWithThePlainOne)
         const std::string p = pattern.substr(0, pattern.find('\0'));
         const auto n = static_cast<std::uint32_t>(text.size());
         const auto m = static_cast<std::uint32_t>(p.size());
-        ASSERT_EQ(FindSubstring(text.c_str(), n, p.c_str(), m), Reference(text, p, true))
-            << i;
+        ASSERT_EQ(FindSubstring(text.c_str(), n, p.c_str(), m), Reference(text, p, true)) << i;
         ASSERT_EQ(FindSubstringNoCase(text.c_str(), n, p.c_str(), m), Reference(text, p, false))
             << i;
     }
@@ -96,8 +92,7 @@ TEST_F(SearchTest, FastScanAgreesWithThePlainOne)
 
 class FindTextTest : public SearchTest {
 protected:
-    void Load(const std::vector<std::string> &texts)
-    {
+    void Load(const std::vector<std::string> &texts) {
         TableBuilder b;
         for (const std::string &t : texts) b.Entry(t);
         table_.SetFileName(dir_.Write("t.tlk", b.Bytes()).c_str());
@@ -106,16 +101,15 @@ protected:
     TTLK table_;
 };
 
-TEST_F(FindTextTest, StartAndWrap)
-{
+TEST_F(FindTextTest, StartAndWrap) {
     Load({"alpha", "", "beta alpha", "gamma", ""});
     EXPECT_EQ(table_.FindText("ALPHA", 0), 0u);
     EXPECT_EQ(table_.FindText(1, "alpha", 0), 2u);
     EXPECT_EQ(table_.FindText(3, "alpha", 0), NotFound);  // never wraps
     EXPECT_EQ(table_.FindText(5, "alpha", 0), 0u);        // at or past the end: from 0
     EXPECT_EQ(table_.FindText(0xFFFFFFFFu, "alpha", 0), 0u);
-    EXPECT_EQ(table_.FindText(4, "", 0), 4u);             // the last entry alone
-    EXPECT_EQ(table_.FindText(2, "", 0), 4u);             // empty text finds empty texts
+    EXPECT_EQ(table_.FindText(4, "", 0), 4u);  // the last entry alone
+    EXPECT_EQ(table_.FindText(2, "", 0), 4u);  // empty text finds empty texts
     EXPECT_EQ(table_.FindText("ALPHA", FindCaseSensitive), NotFound);
     EXPECT_EQ(table_.FindText(nullptr, 0), 1u);
     // An added entry has no buffer and counts as empty.
@@ -124,8 +118,7 @@ TEST_F(FindTextTest, StartAndWrap)
     EXPECT_EQ(table_.FindText("", 0), 3u);
 }
 
-TEST_F(FindTextTest, WholeWords)
-{
+TEST_F(FindTextTest, WholeWords) {
     struct Case {
         const char *text;
         bool matches;
@@ -147,8 +140,7 @@ TEST_F(FindTextTest, WholeWords)
     EXPECT_EQ(table_.FindText("cat", FindWholeWords | FindCaseSensitive), 1u);
 }
 
-TEST_F(FindTextTest, EmptyTableAndLoadErrors)
-{
+TEST_F(FindTextTest, EmptyTableAndLoadErrors) {
     table_.SetFileName(dir_.Write("e.tlk", HeaderBytes(0, 20)).c_str());
     EXPECT_EQ(table_.FindText("x", 0), NotFound);
     table_.SetFileName(dir_.File("missing.tlk").c_str());
@@ -157,8 +149,7 @@ TEST_F(FindTextTest, EmptyTableAndLoadErrors)
               "Reason: No such file or directory");
 }
 
-TEST_F(SearchTest, AccentedLettersFoldByTheCodePage)
-{
+TEST_F(SearchTest, AccentedLettersFoldByTheCodePage) {
     EXPECT_EQ(FindSubstringNoCase("Voil\xC0 \xC9T\xC9", 9, "\xE9t\xE9", 3), 6);
     // A page where three bytes fold together (I, i and dotted capital I in 1254).
     ASSERT_TRUE(platform::CodePage::Select("windows-1254"));

@@ -58,8 +58,7 @@ const char *Fixture(const char *name);
 
 // The text of the error f() throws ("" when none), checking its class; the object is deleted.
 template <typename Error = GlobalExceptions::Exception, typename F>
-std::string ErrorText(F &&f, bool *rightClass = nullptr)
-{
+std::string ErrorText(F &&f, bool *rightClass = nullptr) {
     try {
         f();
     } catch (GlobalExceptions::Exception *e) {
@@ -86,5 +85,7 @@ public:
     static bool DataLoaded(const TTLK &t) { return t.DataLoaded; }
     static bool LayoutChanged(const TTLK &t) { return t.LayoutChanged; }
     static void Reserve(TTLK &t, std::uint32_t n) { t.Reserve(n); }
-    static void DataShift(TTLK &t, std::uint32_t s, std::uint32_t n, int d) { t.DataShift(s, n, d); }
+    static void DataShift(TTLK &t, std::uint32_t s, std::uint32_t n, int d) {
+        t.DataShift(s, n, d);
+    }
 };
