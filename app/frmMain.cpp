@@ -509,38 +509,32 @@ void ShowNotFound(const QString &text) {
 
 void TfrmMain::FindEntry() {
     if (gui::ShowModal(*frmFind, this) != QDialog::Accepted) return;
+    SearchAndSelect(0);  // from the first entry, whatever the list shows
+}
+
+void TfrmMain::FindNextEntry() {
+    const auto top = static_cast<std::uint32_t>(ListView1->TopIndex());
+    try {
+        if (top >= Tlk.GetCount()) return;
+    } catch (Exception *error) {
+        ShowError(error);
+        return;
+    }
+    // Go on below the entry found last while it is still the focused one: the list
+    // cannot always scroll a hit to the top row.
+    std::uint32_t start = top + 1;
+    if (LastFoundEntry >= 0 && ListView1->FocusedIndex() == LastFoundEntry)
+        start = static_cast<std::uint32_t>(LastFoundEntry) + 1;
+    SearchAndSelect(start);
+}
+
+void TfrmMain::SearchAndSelect(std::uint32_t start) {
     const QString text = frmFind->GetSearchText();
     std::uint32_t found = NotFound;
     try {
         const std::uint8_t flags = frmFind->GetSearchFlags();
         QByteArray pattern;
         // A character the code page cannot hold occurs in no entry.
-        if (gui::FromQString(text, &pattern)) found = Tlk.FindText(pattern.constData(), flags);
-    } catch (Exception *error) {
-        ShowError(error);
-        return;
-    }
-    if (found == NotFound) {
-        ShowNotFound(text);
-        return;
-    }
-    SelectEntry(static_cast<int>(found), ListView1);
-    LastFoundEntry = static_cast<int>(found);
-}
-
-void TfrmMain::FindNextEntry() {
-    const auto top = static_cast<std::uint32_t>(ListView1->TopIndex());
-    std::uint32_t found = NotFound;
-    const QString text = frmFind->GetSearchText();
-    try {
-        if (top >= Tlk.GetCount()) return;
-        // Go on below the entry found last while it is still the focused one: the
-        // list cannot always scroll a hit to the top row.
-        std::uint32_t start = top + 1;
-        if (LastFoundEntry >= 0 && ListView1->FocusedIndex() == LastFoundEntry)
-            start = static_cast<std::uint32_t>(LastFoundEntry) + 1;
-        const std::uint8_t flags = frmFind->GetSearchFlags();
-        QByteArray pattern;
         if (gui::FromQString(text, &pattern))
             found = Tlk.FindText(start, pattern.constData(), flags);
     } catch (Exception *error) {

@@ -99,6 +99,8 @@ private:
     void EditFocusedEntry(TListView *list);
     void FindEntry();
     void FindNextEntry();
+    // Searches the find dialog's text from `start` on and selects the hit, or says so.
+    void SearchAndSelect(std::uint32_t start);
     void GoToEntry();
 
     // The attached file's name; the talk table keeps a pointer to these bytes.

@@ -263,16 +263,16 @@ void BM_FindNoHitCase(benchmark::State &state) {
 
 // ---- entry changes, each on a freshly loaded table -------------------------------
 
-void BM_Append256(benchmark::State &state) {
+// Times change(table) alone, each run on a table loaded afresh and freed untimed.
+template <typename Change>
+void ChangeFreshTable(benchmark::State &state, Change change) {
     for (auto _ : state) {
         state.PauseTiming();
         auto table = LoadTable(state);
         if (!table) return;
         state.ResumeTiming();
         try {
-            // The 256th append outgrows the 255 spare slots: one reallocation.
-            for (int i = 0; i < 256; ++i)
-                table->AddEntry("A new line of dialogue for the tavern keeper.", "npc_new", 7, i);
+            change(*table);
         } catch (GlobalExceptions::Exception *e) {
             state.SkipWithError(e->GetErrorText());
             delete e;
@@ -284,24 +284,17 @@ void BM_Append256(benchmark::State &state) {
     }
 }
 
+void BM_Append256(benchmark::State &state) {
+    // The 256th append outgrows the 255 spare slots: one reallocation.
+    ChangeFreshTable(state, [](TTLK &table) {
+        for (int i = 0; i < 256; ++i)
+            table.AddEntry("A new line of dialogue for the tavern keeper.", "npc_new", 7, i);
+    });
+}
+
 void BM_DeleteFrontRange(benchmark::State &state) {
     const auto last = static_cast<std::uint32_t>(state.range(0) - 1);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto table = LoadTable(state);
-        if (!table) return;
-        state.ResumeTiming();
-        try {
-            table->DeleteEntry(0, last);
-        } catch (GlobalExceptions::Exception *e) {
-            state.SkipWithError(e->GetErrorText());
-            delete e;
-            return;
-        }
-        state.PauseTiming();
-        table.reset();
-        state.ResumeTiming();
-    }
+    ChangeFreshTable(state, [last](TTLK &table) { table.DeleteEntry(0, last); });
 }
 
 // Memory first, while the process has allocated nothing else.

@@ -5,6 +5,6 @@ cd "$(dirname "$0")/.."
 source tools/deps.sh
 install_missing "${BUILD_PACKAGES[@]}" qt6-qpa-plugins
 
-cmake --preset default -DTLK_BUILD_TESTS=OFF -DTLK_BUILD_BENCH=OFF
+cmake --preset default
 cmake --build --preset default -j "$(nproc)" --target tlkedit
 exec ./build/app/tlkedit
