@@ -36,7 +36,7 @@ protected:
         const std::string &out = dir_.File("stdout"), &err = dir_.File("stderr");
         command += " >" + Quote(out) + " 2>" + Quote(err);
         const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
     }
 
     ScratchDir dir_;

@@ -29,7 +29,7 @@ TEST(Save, WorkedExampleByteForByte) {
     table.AddEntry("Hi", nullptr, 0, 0);
     table.AddEntry(nullptr, "abc", 0, 0);
     table.SaveTable(dir.File("out.tlk").c_str());
-    EXPECT_EQ(ReadFile(dir.File("out.tlk")), ReadFile(Fixture("example.tlk")));
+    EXPECT_EQ(ReadBytes(dir.File("out.tlk")), ReadBytes(Fixture("example.tlk")));
     EXPECT_FALSE(table.IsModified());
     EXPECT_FALSE(A::LayoutChanged(table));
 }
@@ -45,17 +45,17 @@ TEST(Save, UnchangedTableRoundTripsExactly) {
     const std::string path = dir.Write("t.tlk", bytes + "trailing bytes are dropped");
     TTLK table(path.c_str());
     table.SaveTable(dir.File("copy.tlk").c_str());
-    EXPECT_EQ(ReadFile(dir.File("copy.tlk")), bytes);
+    EXPECT_EQ(ReadBytes(dir.File("copy.tlk")), bytes);
     // Saving over the attached file itself, texts loaded on demand.
     TTLK lazy(path.c_str());
     lazy.SaveTable();
-    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(ReadBytes(path), bytes);
     // Without memory for the write buffer the texts go out one by one, the same bytes.
     lazy.LoadData();
     platform::FailHeapAllocAfter(0);
     lazy.SaveTable(dir.File("unbuffered.tlk").c_str());
     platform::FailHeapAllocAfter(-1);
-    EXPECT_EQ(ReadFile(dir.File("unbuffered.tlk")), bytes);
+    EXPECT_EQ(ReadBytes(dir.File("unbuffered.tlk")), bytes);
 }
 
 TEST(Save, RecomputesLayoutOnlyWhenItChanged) {
@@ -71,13 +71,13 @@ TEST(Save, RecomputesLayoutOnlyWhenItChanged) {
         EXPECT_FALSE(table.IsModified());
         std::string expected = bytes;
         expected.replace(20 + 40 + 36, 4, std::string("\xE8\x03\0\0", 4));
-        EXPECT_EQ(ReadFile(dir.File("unk2.tlk")), expected);
+        EXPECT_EQ(ReadBytes(dir.File("unk2.tlk")), expected);
     }
     {
         TTLK table(path.c_str());
         table.SetMisc(0, "x");
         table.SaveTable(dir.File("layout.tlk").c_str());
-        const std::string out = ReadFile(dir.File("layout.tlk"));
+        const std::string out = ReadBytes(dir.File("layout.tlk"));
         EXPECT_EQ(out, HeaderBytes(2, 100) + RecordBytes(7, "x", 0, 2, 1) +
                            RecordBytes(6, "n", 0, 0, 2) + "ab");
     }
@@ -86,7 +86,7 @@ TEST(Save, RecomputesLayoutOnlyWhenItChanged) {
         TTLK table(dir.Write("e.tlk", TableBuilder().Entry("").Entry("t").Bytes()).c_str());
         table.SetUnk1(0, 7);
         table.SaveTable();
-        const std::string out = ReadFile(dir.File("e.tlk"));
+        const std::string out = ReadBytes(dir.File("e.tlk"));
         EXPECT_EQ(U32(out, 20), 0u);
         EXPECT_EQ(U32(out, 60), 7u);
     }
@@ -97,7 +97,7 @@ TEST(Save, DataOffsetAlwaysTellsWhereTheTextsAre) {
     TTLK table(Fixture("gap.tlk"));
     table.SetUnk2(0, 5);  // no layout change
     table.SaveTable(dir.File("out.tlk").c_str());
-    const std::string out = ReadFile(dir.File("out.tlk"));
+    const std::string out = ReadBytes(dir.File("out.tlk"));
     EXPECT_EQ(U32(out, 16), 20u + 3 * 40);
     EXPECT_EQ(out.substr(140), "First line\nsecondCaf\xE9 cr\xE8me");
     TTLK back(dir.File("out.tlk").c_str());
@@ -111,7 +111,7 @@ TEST(Save, EmptiedTableIsTwentyBytes) {
     TTLK table(path.c_str());
     table.DeleteEntry(0, 1);
     table.SaveTable();
-    EXPECT_EQ(ReadFile(path), HeaderBytes(0, 20));
+    EXPECT_EQ(ReadBytes(path), HeaderBytes(0, 20));
 }
 
 TEST(Save, SaveAsDoesNotReattach) {
@@ -226,7 +226,7 @@ TEST(Save, AFullDiskLeavesTheOldFileUntouched) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(SaveWithSizeLimit(path, path, c.limit), c.error) << c.limit;
-        EXPECT_EQ(ReadFile(path), bytes) << c.limit;
+        EXPECT_EQ(ReadBytes(path), bytes) << c.limit;
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.tlk"}) << "temporary file left behind";
     }
     // Without the limit the same save goes through.

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers for the core tests: a byte builder for talk-table files, a
+// Small helpers for the core tests: a table builder, a
 // scratch folder, a window onto TTLK's private state, and error capture.
 #include <cstdint>
 #include <deque>
@@ -7,29 +7,23 @@
 #include <vector>
 
 #include "errors/GlobalExceptions.h"
+#include "support/TlkBytes.h"
 #include "tlk/TTLK.h"
 
 namespace testing_tlk {
 
-// Raw pieces of the file format, for files no writer would produce.
-std::string HeaderBytes(std::uint32_t count, std::uint32_t dataOffset,
-                        const std::string &signature = "TLK V3.0", std::uint32_t reserved = 0);
-std::string RecordBytes(std::int32_t unk1, const std::string &misc, std::uint32_t offset,
-                        std::uint32_t size, std::int32_t unk2, std::uint16_t null = 0);
-
-// A well-formed table: entries laid out as the format describes.
+// A well-formed table, entry by entry.
 class TableBuilder {
 public:
     TableBuilder &Entry(const std::string &text, const std::string &misc = "",
-                        std::int32_t unk2 = 0);
-    std::string Bytes() const;
+                        std::int32_t unk2 = 0) {
+        entries_.emplace_back(text, misc, unk2);
+        return *this;
+    }
+    std::string Bytes() const { return BuildTlk(entries_); }
 
 private:
-    struct Item {
-        std::string text, misc;
-        std::int32_t unk2;
-    };
-    std::vector<Item> items_;
+    std::vector<TlkEntry> entries_;
 };
 
 // A fresh folder, removed with everything in it at the end of the test.
@@ -50,8 +44,6 @@ private:
     std::string path_;
     std::deque<std::string> paths_;
 };
-
-std::string ReadFile(const std::string &path);
 
 // A checked-in fixture of tests/data; the path lives until the end of the run.
 const char *Fixture(const char *name);

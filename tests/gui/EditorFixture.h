@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "TlkBuilder.h"
+#include "support/TlkBytes.h"
 #include "app/frmMain.h"
 #include "gui/AppLoop.h"
 #include "gui/FileDialog.h"
