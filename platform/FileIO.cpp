@@ -19,18 +19,6 @@ FileHandle OpenForReading(const char *path) {
     return fd;
 }
 
-FileHandle CreateForWriting(const char *path) {
-    if (path == nullptr) {
-        errno = ENOENT;
-        return InvalidFile;
-    }
-    int fd;
-    do {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 bool ReadBytes(FileHandle file, void *buffer, std::uint64_t count, std::uint64_t *done) {
     auto *out = static_cast<char *>(buffer);
     std::uint64_t total = 0;

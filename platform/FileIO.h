@@ -11,8 +11,6 @@ constexpr FileHandle InvalidFile = -1;
 
 // Opens an existing file for reading.
 FileHandle OpenForReading(const char *path);
-// Creates a file for writing, truncating an existing one.
-FileHandle CreateForWriting(const char *path);
 
 // Reads up to count bytes; fewer only at the end of the file. Returns false on an error.
 bool ReadBytes(FileHandle file, void *buffer, std::uint64_t count, std::uint64_t *done = nullptr);

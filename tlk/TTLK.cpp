@@ -184,33 +184,42 @@ void TTLK::LoadData() {
     }
 
     const platform::FileHandle file = platform::OpenForReading(FileName);
-    if (file == platform::InvalidFile) {
-        const int code = platform::LastErrorCode();
-        FreeData();
-        platform::SetLastErrorCode(code);
-        RaiseWin32Error("CreateFile", "{42BF9CDB-59BF-4b13-AF34-865C8A6B6A5D}");
-    }
+    if (file == platform::InvalidFile)
+        FailWin32(file, "CreateFile", "{42BF9CDB-59BF-4b13-AF34-865C8A6B6A5D}",
+                  [this] { FreeData(); });
     // The position is a signed 32-bit distance: a DataOffset of 2^31 or more fails.
     if (!platform::SeekFromStart(file, static_cast<std::int32_t>(Header.DataOffset)))
         FailWin32(file, "SetFilePointer", "{03BBC4FB-971B-48f2-A2BB-C2165FF88B09}",
                   [this] { FreeData(); });
 
     // The texts follow one another from DataOffset; read them straight into their
-    // buffers, many per system call.
-    constexpr std::uint32_t Batch = 1024;
-    platform::ByteSpan spans[Batch];
-    bool endOfFile = false;
-    for (std::uint32_t first = 0; first < count && !endOfFile; first += Batch) {
-        const std::uint32_t n = count - first < Batch ? count - first : Batch;
-        for (std::uint32_t k = 0; k < n; ++k)
-            spans[k] = {Texts[first + k], Entries[first + k].Size};
-        if (!platform::ReadInto(file, spans, n, &endOfFile))
-            FailWin32(file, "ReadFile", "{A1473264-2771-4d98-AF01-5E192033CEE3}",
-                      [this] { FreeData(); });
-    }
+    // buffers, many per system call, until the end of the file.
+    bool failed = false;
+    ForEachTextBatch([&](const platform::ByteSpan *spans, std::uint32_t n) {
+        bool endOfFile = false;
+        failed = !platform::ReadInto(file, spans, n, &endOfFile);
+        return !failed && !endOfFile;
+    });
+    if (failed)
+        FailWin32(file, "ReadFile", "{A1473264-2771-4d98-AF01-5E192033CEE3}",
+                  [this] { FreeData(); });
 
     platform::CloseFile(file);
     DataLoaded = true;
+}
+
+bool TTLK::ForEachTextBatch(
+    const std::function<bool(const platform::ByteSpan *, std::uint32_t)> &transfer) const {
+    const std::uint32_t count = Header.EntryCount;
+    constexpr std::uint32_t Batch = 1024;
+    platform::ByteSpan spans[Batch];
+    for (std::uint32_t first = 0; first < count; first += Batch) {
+        const std::uint32_t n = count - first < Batch ? count - first : Batch;
+        for (std::uint32_t k = 0; k < n; ++k)
+            spans[k] = {Texts[first + k], Entries[first + k].Size};
+        if (!transfer(spans, n)) return false;
+    }
+    return true;
 }
 
 void TTLK::CheckIndex(std::uint32_t index, const char *location) const {

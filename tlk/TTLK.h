@@ -3,12 +3,14 @@
 // loaded on demand from the attached file, changed in memory and written back whole.
 // Every failure is thrown as a GlobalExceptions::Exception pointer.
 #include <cstdint>
+#include <functional>
 
 #include "errors/GlobalExceptions.h"
 
 namespace platform {
 class SafeFile;
-}
+struct ByteSpan;
+}  // namespace platform
 
 #pragma pack(push, 1)
 // The 20-byte file header, in file layout.
@@ -103,6 +105,10 @@ private:
     void DataShift(std::uint32_t start, std::uint32_t count, int direction);
     void UpdateOffsets();
     bool WriteTexts(platform::SafeFile &out) const;
+    // Hands every text's buffer and Size to `transfer`, up to 1,024 at a time in entry
+    // order; stops, returning false, at the first batch for which it returns false.
+    bool ForEachTextBatch(
+        const std::function<bool(const platform::ByteSpan *, std::uint32_t)> &transfer) const;
 
     void CheckIndex(std::uint32_t index, const char *location) const;
     void FreeTextBuffer(std::uint32_t index);

@@ -65,15 +65,9 @@ bool TTLK::WriteTexts(platform::SafeFile &out) const {
     std::unique_ptr<char, void (*)(void *)> buffer(
         static_cast<char *>(platform::HeapAllocRaw(BufferSize)), platform::HeapRelease);
     if (!buffer) {
-        constexpr std::uint32_t Batch = 1024;
-        platform::ByteSpan spans[Batch];
-        for (std::uint32_t first = 0; first < count; first += Batch) {
-            const std::uint32_t n = count - first < Batch ? count - first : Batch;
-            for (std::uint32_t k = 0; k < n; ++k)
-                spans[k] = {Texts[first + k], Entries[first + k].Size};
-            if (!out.Write(spans, n)) return false;
-        }
-        return true;
+        return ForEachTextBatch([&out](const platform::ByteSpan *spans, std::uint32_t n) {
+            return out.Write(spans, n);
+        });
     }
     std::size_t used = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
