@@ -151,17 +151,19 @@ void TfrmMain::FormCreate() {
 }
 
 void TfrmMain::DisableCommands() {
-    ListView1->setEnabled(false);
-    for (QAction *command : {Save1, SaveAs1, Find1, FindNext1, Goto1, Close1, ClearEntry1,
-                             EditEntry1, AddEntry1, InsertEntry1, DeleteEntry1})
-        command->setEnabled(false);
+    SetTableCommandsEnabled(false);
 }
 
 void TfrmMain::EnableCommands() {
-    ListView1->setEnabled(true);
+    SetTableCommandsEnabled(true);
+}
+
+// The list and every command that needs a table, in one order for both switches.
+void TfrmMain::SetTableCommandsEnabled(bool enabled) {
+    ListView1->setEnabled(enabled);
     for (QAction *command : {Save1, SaveAs1, Find1, FindNext1, Goto1, Close1, ClearEntry1,
                              EditEntry1, AddEntry1, InsertEntry1, DeleteEntry1})
-        command->setEnabled(true);
+        command->setEnabled(enabled);
 }
 
 void TfrmMain::ShowError(Exception *error) {

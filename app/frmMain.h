@@ -85,6 +85,7 @@ private:
 
     void DisableCommands();
     void EnableCommands();
+    void SetTableCommandsEnabled(bool enabled);
     void ShowError(GlobalExceptions::Exception *error);
     // Asks to save unsaved changes. False when the user wanted them saved and they
     // were not (save dialog cancelled, or the write failed): the asking command stops.
