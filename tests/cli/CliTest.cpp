@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/TestBuilder.h"
+#include "support/TestBuilder.h"
 
 using namespace testing_tlk;
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "TestBuilder.h"
 #include "errors/GlobalExceptions.h"
 #include "platform/FileIO.h"
 #include "platform/Memory.h"
+#include "support/TestBuilder.h"
 
 using namespace GlobalExceptions;
 using testing_tlk::ErrorText;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "TestBuilder.h"
+#include "support/TestBuilder.h"
 #include "tlk/TTLK.h"
 
 using namespace testing_tlk;

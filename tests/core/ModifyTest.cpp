@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "TestBuilder.h"
 #include "platform/Memory.h"
+#include "support/TestBuilder.h"
 #include "tlk/TTLK.h"
 
 using namespace testing_tlk;

@@ -7,8 +7,8 @@
 #include <csignal>
 #include <string>
 
-#include "TestBuilder.h"
 #include "platform/Memory.h"
+#include "support/TestBuilder.h"
 #include "tlk/TTLK.h"
 
 using namespace testing_tlk;

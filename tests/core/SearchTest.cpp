@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "TestBuilder.h"
 #include "platform/CodePage.h"
+#include "support/TestBuilder.h"
 #include "tlk/TTLK.h"
 
 using namespace testing_tlk;

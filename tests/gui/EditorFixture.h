@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "support/TlkBytes.h"
 #include "app/frmMain.h"
 #include "gui/AppLoop.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
+#include "support/TlkBytes.h"
 
 // Runs action on the next modal dialog of type T as soon as it is shown, inside its
 // modal loop. Fails the test when no such dialog has appeared by the end of the

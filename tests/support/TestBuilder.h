@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers for the core tests: a table builder, a
+// Small helpers for the tests: a table builder, a
 // scratch folder, a window onto TTLK's private state, and error capture.
 #include <cstdint>
 #include <deque>

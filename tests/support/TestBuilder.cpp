@@ -1,4 +1,4 @@
-#include "TestBuilder.h"
+#include "support/TestBuilder.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
