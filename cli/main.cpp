@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "errors/GlobalExceptions.h"
 #include "platform/CodePage.h"
+#include "platform/Process.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ int Run(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    platform::IgnoreFileSizeLimitSignal();
     try {
         return Run(argc, argv);
     } catch (const cli::UsageError &e) {

@@ -7,9 +7,18 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/SaveFaults.h"
+
 namespace platform {
 
 namespace {
+
+// A step the test switch fails reports an I/O error, as a failing disk would.
+bool FailedBySwitch(SaveStep step) {
+    if (!SaveStepFails(step)) return false;
+    errno = EIO;
+    return true;
+}
 
 std::string DirectoryOf(const std::string &path) {
     const auto slash = path.find_last_of('/');
@@ -96,7 +105,13 @@ bool SafeFile::Write(const void *data, std::uint64_t count) {
         errno = EBADF;
         return false;
     }
-    return WriteBytes(file_, data, count);
+    const std::uint64_t permitted = SaveBytesPermitted(count);
+    if (!WriteBytes(file_, data, permitted)) return false;
+    if (permitted < count) {
+        errno = ENOSPC;  // the test switch: the disk is full from here on
+        return false;
+    }
+    return true;
 }
 
 bool SafeFile::Write(const ByteSpan *spans, std::size_t count) {
@@ -104,7 +119,18 @@ bool SafeFile::Write(const ByteSpan *spans, std::size_t count) {
         errno = EBADF;
         return false;
     }
-    return WriteFrom(file_, spans, count);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += spans[i].size;
+    std::uint64_t left = SaveBytesPermitted(total);
+    if (left == total) return WriteFrom(file_, spans, count);
+    // The test switch stops the writes part-way: what it permits goes out, then it fails.
+    for (std::size_t i = 0; i < count && left > 0; ++i) {
+        const std::uint64_t n = spans[i].size < left ? spans[i].size : left;
+        if (!WriteBytes(file_, spans[i].data, n)) return false;
+        left -= n;
+    }
+    errno = ENOSPC;
+    return false;
 }
 
 SafeFile::CommitResult SafeFile::Commit() {
@@ -112,17 +138,18 @@ SafeFile::CommitResult SafeFile::Commit() {
         errno = EBADF;
         return CommitResult::FlushFailed;
     }
-    if (::fsync(file_) != 0) {
+    if (FailedBySwitch(SaveStep::Flush) || ::fsync(file_) != 0) {
         Discard();
         return CommitResult::FlushFailed;
     }
     const int fd = file_;
     file_ = InvalidFile;
-    if (::close(fd) != 0 && errno != EINTR) {
+    const bool closed = ::close(fd) == 0 || errno == EINTR;
+    if (FailedBySwitch(SaveStep::Close) || !closed) {
         Discard();
         return CommitResult::FlushFailed;
     }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (FailedBySwitch(SaveStep::Rename) || ::rename(temp_.c_str(), target_.c_str()) != 0) {
         Discard();
         return CommitResult::ReplaceFailed;
     }

@@ -1,8 +1,10 @@
 // tlktool run as a user runs it: exit codes, stdout and stderr.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
-#include <cstdlib>
+#include <unistd.h>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -30,12 +32,23 @@ std::string Quote(const std::string &arg) {
 
 class CliTest : public ::testing::Test {
 protected:
-    Result Run(const std::vector<std::string> &args) {
+    // Runs the tool through the shell, with the signals' default handling and, if
+    // given, a limit on the size of the files it writes (ulimit -f, in bytes).
+    Result Run(const std::vector<std::string> &args, rlim_t fileSizeLimit = RLIM_INFINITY) {
         std::string command = Quote(TLKTOOL);
         for (const std::string &arg : args) command += " " + Quote(arg);
         const std::string &out = dir_.File("stdout"), &err = dir_.File("stderr");
         command += " >" + Quote(out) + " 2>" + Quote(err);
-        const int status = std::system(command.c_str());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (fileSizeLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child) return {-1, "", "no child"};
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
     }
 
@@ -136,6 +149,20 @@ TEST_F(CliTest, InfoAndSample) {
     EXPECT_NE(counts.out.find("unk1 0:      1\nunk1 6:      1\nunk1 7:      2\n"),
               std::string::npos)
         << counts.out;
+}
+
+TEST_F(CliTest, ASaveBeyondTheFileSizeLimitFailsInsteadOfKillingTheTool) {
+    // The sample table is about 600 bytes; its empty 20-byte start and the error text
+    // on stderr fit under the limit, the save of the full table does not.
+    const std::string &path = dir_.File("sample.tlk");
+    const Result r = Run({"sample", path}, 512);
+    EXPECT_EQ(r.exit, 3) << "killed by a signal?";
+    EXPECT_EQ(r.err,
+              "EWin32Error raised by WriteFile in {09B4C4CA-4275-405c-8590-0F74910A0069}\n"
+              "Reason: File too large\n");
+    // No temporary file is left; the file holds what was there before the save.
+    EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"sample.tlk", "stderr", "stdout"}));
+    EXPECT_EQ(ReadBytes(path), HeaderBytes(0, 20));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Memory.h"
+#include "platform/SaveFaults.h"
 #include "support/TestBuilder.h"
 #include "tlk/TTLK.h"
 
@@ -175,6 +176,67 @@ TEST(Save, KeepsPermissionsAndFollowsLinks) {
     ::umask(mask);
     ASSERT_EQ(::stat(dir.File("new.tlk").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// Each step of a save made to fail by the platform's switch: the step's error, the
+// table still whole and modified, no temporary file left, the old file as it was.
+TEST(Save, EveryFailingStepKeepsTheOldFileAndTheTable) {
+    using platform::SaveStep;
+    ScratchDir dir;
+    // 20 header bytes, 2 x 40 record bytes, then 16 text bytes.
+    const std::string bytes = TableBuilder().Entry("first text").Entry("second", "m").Bytes();
+    const std::string path = dir.Write("t.tlk", bytes);
+    const std::string write = "EWin32Error raised by WriteFile in ";
+    const std::string header = write + "{72014FCF-9625-4b92-A126-D118EB7A8038}\nReason: ";
+    const std::string records = write + "{46D80328-4058-44ae-88DF-CBDE889311CD}\nReason: ";
+    const std::string texts = write + "{09B4C4CA-4275-405c-8590-0F74910A0069}\nReason: ";
+    const std::string rename =
+        "EWin32Error raised by CreateFile in {261769DE-DC31-4972-BDFD-9BE836CEAF35}\nReason: ";
+    struct Case {
+        const char *name;
+        std::int64_t writeBytes;  // written before the writes fail; -1 never
+        SaveStep step;
+        bool unbuffered;  // no memory for the write buffer: texts go out from their own buffers
+        std::string error;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"first write",          0,  SaveStep::None,   false, header},
+        {"header part-way",      7,  SaveStep::None,   false, header},
+        {"first record write",   20, SaveStep::None,   false, records},
+        {"records part-way",     75, SaveStep::None,   false, records},
+        {"first text write",     100, SaveStep::None,  false, texts},
+        {"texts part-way",       111, SaveStep::None,  false, texts},
+        {"texts part-way, unbuffered", 111, SaveStep::None, true, texts},
+        {"flush",                -1, SaveStep::Flush,  false, texts},
+        {"close",                -1, SaveStep::Close,  false, texts},
+        {"rename",               -1, SaveStep::Rename, false, rename},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        TTLK table(path.c_str());
+        table.SetText(0, "edited");
+        platform::FailSaveWritesAfter(c.writeBytes);
+        platform::FailSaveStep(c.step);
+        if (c.unbuffered) platform::FailHeapAllocAfter(0);
+        const std::string error = ErrorText([&] { table.SaveTable(); });
+        platform::FailHeapAllocAfter(-1);
+        platform::FailSaveStep(SaveStep::None);
+        platform::FailSaveWritesAfter(-1);
+
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.name << ": " << error;
+        EXPECT_GT(error.size(), c.error.size()) << c.name << ": the system's reason is missing";
+        EXPECT_TRUE(table.IsModified()) << c.name;
+        EXPECT_EQ(ReadBytes(path), bytes) << c.name;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.tlk"}) << c.name;
+        EXPECT_STREQ(table.GetText(0), "edited") << c.name;
+        EXPECT_STREQ(table.GetText(1), "second") << c.name;
+    }
+    // The switches are off again: the same save goes through.
+    TTLK table(path.c_str());
+    table.SetText(0, "edited");
+    table.SaveTable();
+    EXPECT_EQ(ReadBytes(path), TableBuilder().Entry("edited").Entry("second", "m").Bytes());
 }
 
 // Saves in a child process whose file size limit stops the write part-way, as a
