@@ -6,7 +6,9 @@
 
 namespace platform {
 
-using FileHandle = int;
+// Wide enough for a POSIX descriptor and for a Windows HANDLE, whose invalid
+// value is -1 as well.
+using FileHandle = std::intptr_t;
 constexpr FileHandle InvalidFile = -1;
 
 // Opens an existing file for reading.
