@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/GlobalMemory.h"
+
 namespace platform {
 
 namespace {
@@ -18,11 +20,11 @@ bool Permit(int &budget) {
 
 void *GlobalAllocZeroed(std::size_t size) {
     if (!Permit(globalBudget)) return nullptr;
-    return std::calloc(size == 0 ? 1 : size, 1);
+    return SystemGlobalAlloc(size);
 }
 
 void GlobalRelease(void *block) {
-    std::free(block);
+    SystemGlobalFree(block);
 }
 
 void *HeapAllocZeroed(std::size_t size) {

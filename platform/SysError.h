@@ -7,4 +7,13 @@ namespace platform {
 // characters, always terminated). A code the system has no text for leaves it empty.
 void SystemErrorText(int code, char *buffer, std::size_t size);
 
+// This system's codes for the failures that shared code reports itself and that the
+// tests name (POSIX errno values or Windows error codes).
+extern const int ErrorFileNotFound;   // a file that does not exist
+extern const int ErrorPathNotFound;   // a folder on the way that does not exist
+extern const int ErrorNotAFile;       // a folder where a file was asked for
+extern const int ErrorInvalidHandle;  // a file that is not open
+extern const int ErrorDiskFull;       // no room left for a write
+extern const int ErrorIo;             // the device failed
+
 }  // namespace platform

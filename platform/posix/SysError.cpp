@@ -1,8 +1,16 @@
 #include "platform/SysError.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
+
+const int ErrorFileNotFound = ENOENT;
+const int ErrorPathNotFound = ENOENT;
+const int ErrorNotAFile = EISDIR;
+const int ErrorInvalidHandle = EBADF;
+const int ErrorDiskFull = ENOSPC;
+const int ErrorIo = EIO;
 
 void SystemErrorText(int code, char *buffer, std::size_t size) {
     if (buffer == nullptr || size == 0) return;

@@ -1,0 +1,43 @@
+// The writes of a safe save, the same on every system; opening, committing and
+// discarding are in the system's folder.
+#include "platform/SafeFile.h"
+
+#include "platform/SaveFaults.h"
+#include "platform/SysError.h"
+
+namespace platform {
+
+bool SafeFile::Write(const void *data, std::uint64_t count) {
+    if (file_ == InvalidFile) {
+        SetLastErrorCode(ErrorInvalidHandle);
+        return false;
+    }
+    const std::uint64_t permitted = SaveBytesPermitted(count);
+    if (!WriteBytes(file_, data, permitted)) return false;
+    if (permitted < count) {
+        SetLastErrorCode(ErrorDiskFull);  // the test switch: the disk is full from here on
+        return false;
+    }
+    return true;
+}
+
+bool SafeFile::Write(const ByteSpan *spans, std::size_t count) {
+    if (file_ == InvalidFile) {
+        SetLastErrorCode(ErrorInvalidHandle);
+        return false;
+    }
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += spans[i].size;
+    std::uint64_t left = SaveBytesPermitted(total);
+    if (left == total) return WriteFrom(file_, spans, count);
+    // The test switch stops the writes part-way: what it permits goes out, then it fails.
+    for (std::size_t i = 0; i < count && left > 0; ++i) {
+        const std::uint64_t n = spans[i].size < left ? spans[i].size : left;
+        if (!WriteBytes(file_, spans[i].data, n)) return false;
+        left -= n;
+    }
+    SetLastErrorCode(ErrorDiskFull);
+    return false;
+}
+
+}  // namespace platform
