@@ -263,25 +263,33 @@ void BM_FindNoHitCase(benchmark::State &state) {
 
 // ---- entry changes, each on a freshly loaded table -------------------------------
 
-// Times change(table) alone, each run on a table loaded afresh and freed untimed.
-template <typename Change>
-void ChangeFreshTable(benchmark::State &state, Change change) {
+// Times change(table) alone, each run on a table loaded afresh, readied by
+// prepare(table) and freed untimed.
+template <typename Prepare, typename Change>
+void ChangeFreshTable(benchmark::State &state, Prepare prepare, Change change) {
     for (auto _ : state) {
         state.PauseTiming();
         auto table = LoadTable(state);
         if (!table) return;
-        state.ResumeTiming();
         try {
+            prepare(*table);
+            state.ResumeTiming();
             change(*table);
+            state.PauseTiming();
         } catch (GlobalExceptions::Exception *e) {
             state.SkipWithError(e->GetErrorText());
             delete e;
             return;
         }
-        state.PauseTiming();
         table.reset();
         state.ResumeTiming();
     }
+}
+
+template <typename Change>
+void ChangeFreshTable(benchmark::State &state, Change change) {
+    ChangeFreshTable(
+        state, [](TTLK &) {}, change);
 }
 
 void BM_Append256(benchmark::State &state) {
@@ -295,6 +303,53 @@ void BM_Append256(benchmark::State &state) {
 void BM_DeleteFrontRange(benchmark::State &state) {
     const auto last = static_cast<std::uint32_t>(state.range(0) - 1);
     ChangeFreshTable(state, [last](TTLK &table) { table.DeleteEntry(0, last); });
+}
+
+// 1,000 single rows spread evenly over the table.
+std::vector<TLKRange> SeparateRows() {
+    const std::uint32_t step = files.stats.entries / 1000;
+    std::vector<TLKRange> rows;
+    for (std::uint32_t i = 0; i < 1000 && step > 0; ++i)
+        rows.push_back({i * step + step / 2, i * step + step / 2});
+    return rows;
+}
+
+void BM_DeleteSeparateRows(benchmark::State &state) {
+    const std::vector<TLKRange> rows = SeparateRows();
+    ChangeFreshTable(state, [&rows](TTLK &table) { table.DeleteEntries(rows); });
+}
+
+// The same rows deleted one at a time from the last, as before the one-pass delete.
+void BM_DeleteSeparateRowsOneByOne(benchmark::State &state) {
+    const std::vector<TLKRange> rows = SeparateRows();
+    ChangeFreshTable(state, [&rows](TTLK &table) {
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r) table.DeleteEntry(r->First, r->Last);
+    });
+}
+
+// A tenth of the table for undo: every 10th row, or one block of as many rows in the middle.
+std::vector<TLKRange> UndoRows(bool spread) {
+    const std::uint32_t n = files.stats.entries / 10;
+    if (!spread) return {{n * 4, n * 5 - 1}};
+    std::vector<TLKRange> rows;
+    for (std::uint32_t i = 0; i < n; ++i) rows.push_back({i * 10 + 5, i * 10 + 5});
+    return rows;
+}
+
+void BM_TakeEntries(benchmark::State &state, bool spread) {
+    const std::vector<TLKRange> rows = UndoRows(spread);
+    TLKSavedEntries saved;
+    ChangeFreshTable(
+        state, [&saved](TTLK &) { saved = {}; },
+        [&](TTLK &table) { saved = table.TakeEntries(rows); });
+}
+
+void BM_PutBackEntries(benchmark::State &state, bool spread) {
+    const std::vector<TLKRange> rows = UndoRows(spread);
+    TLKSavedEntries saved;
+    ChangeFreshTable(
+        state, [&](TTLK &table) { saved = table.TakeEntries(rows); },
+        [&saved](TTLK &table) { table.PutBackEntries(saved); });
 }
 
 // Memory first, while the process has allocated nothing else.
@@ -312,6 +367,27 @@ BENCHMARK(BM_DeleteFrontRange)
     ->Arg(1000)
     ->Iterations(10)
     ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_DeleteSeparateRows)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteSeparateRowsOneByOne)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TakeEntries, every_10th, true)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TakeEntries, one_block, false)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PutBackEntries, every_10th, true)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PutBackEntries, one_block, false)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // ---- the ratios, printed after the usual table ------------------------------------
@@ -351,6 +427,22 @@ public:
               "BM_PlainWriteFsync", "target <= 2");
         Rate(out, "search, no hit, case ignored", "BM_FindNoHitNoCase");
         Rate(out, "search, no hit, case respected", "BM_FindNoHitCase");
+        double once, oneByOne;
+        if (Median("BM_DeleteSeparateRows", &once) &&
+            Median("BM_DeleteSeparateRowsOneByOne", &oneByOne))
+            std::fprintf(out,
+                         "  delete 1,000 separate rows: %.1f ms in one pass (target <= 50 ms), "
+                         "%.1f ms one by one\n",
+                         once * 1e3, oneByOne * 1e3);
+        for (const char *shape : {"every_10th", "one_block"}) {
+            double take, putBack;
+            if (Median(std::string("BM_TakeEntries/") + shape, &take) &&
+                Median(std::string("BM_PutBackEntries/") + shape, &putBack))
+                std::fprintf(out,
+                             "  %u rows, %s: take %.1f ms, put back %.1f ms (target <= 100 ms "
+                             "each)\n",
+                             files.stats.entries / 10, shape, take * 1e3, putBack * 1e3);
+        }
         double heap, rss, peak;
         if (Median(counters_, medianCounters_, "BM_LoadMemory.heap_per_file", &heap) &&
             Median(counters_, medianCounters_, "BM_LoadMemory.rss_per_file", &rss) &&

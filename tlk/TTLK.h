@@ -4,6 +4,9 @@
 // Every failure is thrown as a GlobalExceptions::Exception pointer.
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "errors/GlobalExceptions.h"
 
@@ -34,6 +37,36 @@ struct TLKEntry {
 
 static_assert(sizeof(TLKHeader) == 20, "header is 20 bytes on disk");
 static_assert(sizeof(TLKEntry) == 40, "entry record is 40 bytes on disk");
+
+// A run of entries, both indexes included.
+struct TLKRange {
+    std::uint32_t First;
+    std::uint32_t Last;
+};
+
+// Entries read out of a table exactly, to be put back later (undo): each entry's
+// 40-byte record and every byte of its text, zero bytes inside included. The blocks
+// are in ascending order at the indexes the entries had, which are the indexes
+// PutBackEntries and OverwriteEntries give them again.
+class TLKSavedEntries {
+public:
+    const std::vector<TLKRange> &Ranges() const { return Blocks; }
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(Records.size()); }
+
+private:
+    friend class TTLK;
+    std::vector<TLKRange> Blocks;
+    std::vector<TLKEntry> Records;  // the blocks' entries in order
+    std::vector<bool> HasBuffer;    // false for an entry without a text buffer
+    std::string TextBytes;          // each entry's Size bytes, back to back
+};
+
+// The two change flags, read and restored together around an undoable change.
+struct TLKChangeFlags {
+    bool Modified;
+    bool LayoutChanged;
+    std::uint64_t SaveEpoch;  // TTLK's count of saves and layout recomputations
+};
 
 // Spare slots added whenever the slot arrays are sized.
 constexpr std::uint32_t CapacitySlack = 255;
@@ -90,6 +123,28 @@ public:
     void DeleteEntry(std::uint32_t first, std::uint32_t last);
     void ClearEntry(std::uint32_t index);
 
+    // Deletes ascending, non-overlapping ranges in one pass over the table, with the
+    // results of DeleteEntry(First, Last) on each range from the last to the first.
+    // Every range is checked before anything changes.
+    void DeleteEntries(std::span<const TLKRange> ranges);
+
+    // For undo. Take and PutBack are exact inverses, as are an in-place change
+    // (setters, ClearEntry) of copied entries and Overwrite with the copy. Each turns
+    // both change flags on; RestoreChangeFlags then sets them back.
+    TLKSavedEntries TakeEntries(std::span<const TLKRange> ranges);  // DeleteEntries, kept
+    void PutBackEntries(const TLKSavedEntries &saved);              // at their old indexes again
+    TLKSavedEntries CopyEntries(std::span<const TLKRange> ranges);
+    void OverwriteEntries(const TLKSavedEntries &saved);  // records and texts in place
+
+    TLKChangeFlags GetChangeFlags() const { return {Modified, LayoutChanged, SaveEpoch}; }
+    // Sets the flags as they were read, once the table holds what it held then. A save
+    // or a layout recomputation since then turns both on instead: the table no longer
+    // matches the file, nor its records the layout the next save would keep.
+    void RestoreChangeFlags(const TLKChangeFlags &flags);
+
+    // Exchanges the whole tables, the attached file names and both flags included.
+    void Swap(TTLK &other) noexcept;
+
     void SaveTable();
     void SaveTable(const char *fileName);
 
@@ -111,6 +166,16 @@ private:
         const std::function<bool(const platform::ByteSpan *, std::uint32_t)> &transfer) const;
 
     void CheckIndex(std::uint32_t index, const char *location) const;
+    void CheckRanges(std::span<const TLKRange> ranges, std::uint64_t limit,
+                     const char *location) const;
+    void RemoveRanges(std::span<const TLKRange> ranges, const char *location,
+                      TLKSavedEntries *saved);
+    TLKSavedEntries CopyOut(std::span<const TLKRange> ranges) const;
+    std::vector<char *> NewTextBuffers(const TLKSavedEntries &saved, bool reuse,
+                                       const char *noMemory) const;
+    // Moves n slots of all three arrays from `from` to `to`; zeroes n slots at `from`.
+    void MoveSlots(std::uint32_t from, std::uint32_t n, std::uint32_t to);
+    void ZeroSlots(std::uint32_t from, std::uint32_t n);
     void FreeTextBuffer(std::uint32_t index);
     bool InTextBlock(const char *buffer) const;
 
@@ -131,4 +196,8 @@ private:
     std::uint64_t TextBlockSize;
     // GetMisc's copy of a 22-character name, which has no terminator in the record.
     char MiscText[23];
+
+    // Counts the saves and layout recomputations of every table in the process; a
+    // swap of tables cannot hide one from RestoreChangeFlags.
+    inline static std::uint64_t SaveEpoch = 0;
 };

@@ -101,30 +101,32 @@ void TTLK::Reserve(std::uint32_t needed) {
 void TTLK::DataShift(std::uint32_t start, std::uint32_t count, int direction) {
     std::uint32_t &used = Header.EntryCount;
     if (start >= used) RaiseTLKError("TTLK::DataShift", "invalid index!");
-    const std::size_t tail = used - start;
-    auto move = [&](std::uint32_t to) {
-        std::memmove(Entries + to, Entries + start, tail * sizeof(TLKEntry));
-        std::memmove(Texts + to, Texts + start, tail * sizeof(char *));
-        std::memmove(TextBufSizes + to, TextBufSizes + start, tail * sizeof(std::uint32_t));
-    };
-    auto zero = [&](std::uint32_t from, std::uint32_t n) {
-        std::memset(Entries + from, 0, std::size_t{n} * sizeof(TLKEntry));
-        std::memset(Texts + from, 0, std::size_t{n} * sizeof(char *));
-        std::memset(TextBufSizes + from, 0, std::size_t{n} * sizeof(std::uint32_t));
-    };
+    const std::uint32_t tail = used - start;
     if (direction == 0) {
         if (start < count)
             RaiseTLKError("TTLK::DataShift", "{F3F7B477-8B47-41f0-9D1C-431D62D017B9}");
-        move(start - count);
-        zero(used - count, count);
+        MoveSlots(start, tail, start - count);
+        ZeroSlots(used - count, count);
         used -= count;
     } else if (direction == 1) {
         if (std::uint64_t{used} + count > Capacity)
             RaiseTLKError("TTLK::DataShift", "{1D20B790-C786-41ae-B730-FF40F6DCCDA0}");
-        move(start + count);
-        zero(start, count);
+        MoveSlots(start, tail, start + count);
+        ZeroSlots(start, count);
         used += count;
     }
+}
+
+void TTLK::MoveSlots(std::uint32_t from, std::uint32_t n, std::uint32_t to) {
+    std::memmove(Entries + to, Entries + from, std::size_t{n} * sizeof(TLKEntry));
+    std::memmove(Texts + to, Texts + from, std::size_t{n} * sizeof(char *));
+    std::memmove(TextBufSizes + to, TextBufSizes + from, std::size_t{n} * sizeof(std::uint32_t));
+}
+
+void TTLK::ZeroSlots(std::uint32_t from, std::uint32_t n) {
+    std::memset(Entries + from, 0, std::size_t{n} * sizeof(TLKEntry));
+    std::memset(Texts + from, 0, std::size_t{n} * sizeof(char *));
+    std::memset(TextBufSizes + from, 0, std::size_t{n} * sizeof(std::uint32_t));
 }
 
 void TTLK::AddEntry(const char *text, const char *misc, std::int32_t unk1, std::int32_t unk2) {

@@ -55,6 +55,7 @@ void TTLK::SaveTable(const char *fileName) {
             RaiseWin32Error("CreateFile", "{261769DE-DC31-4972-BDFD-9BE836CEAF35}");
     }
     Modified = false;
+    ++SaveEpoch;
 }
 
 bool TTLK::WriteTexts(platform::SafeFile &out) const {
@@ -104,4 +105,5 @@ void TTLK::UpdateOffsets() {
         position += entry.Size;
     }
     LayoutChanged = false;
+    ++SaveEpoch;
 }
