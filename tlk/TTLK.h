@@ -173,7 +173,8 @@ private:
     TLKSavedEntries CopyOut(std::span<const TLKRange> ranges) const;
     std::vector<char *> NewTextBuffers(const TLKSavedEntries &saved, bool reuse,
                                        const char *noMemory) const;
-    // Moves n slots of all three arrays from `from` to `to`; zeroes n slots at `from`.
+    // Move n slots of all three arrays from `from` to `to` (the runs may overlap), or
+    // set n slots from `from` on to zero.
     void MoveSlots(std::uint32_t from, std::uint32_t n, std::uint32_t to);
     void ZeroSlots(std::uint32_t from, std::uint32_t n);
     void FreeTextBuffer(std::uint32_t index);
