@@ -6,11 +6,28 @@
 #include <exception>
 
 #include "app/frmMain.h"
+#include "errors/GlobalExceptions.h"
 #include "forms/frmAbout.h"
 #include "forms/frmEdit.h"
 #include "forms/frmFind.h"
 #include "forms/frmGoTo.h"
+#include "gui/CodePageText.h"
 #include "gui/MessageBox.h"
+
+bool TApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (GlobalExceptions::Exception *error) {
+        gui::ShowMessage(gui::ErrorBox(gui::ToQString(error->GetErrorText()), true));
+        delete error;
+    } catch (const std::bad_alloc &) {
+        gui::ShowMessage(gui::ErrorBox(
+            gui::ToQString(GlobalExceptions::StaticMemAllocError.GetErrorText()), true));
+    } catch (const std::exception &error) {
+        gui::ShowMessage(gui::ErrorBox(QString::fromLocal8Bit(error.what()), true));
+    }
+    return false;
+}
 
 void SetUpApplication(QApplication &app) {
     // The name, not the display name: a display name would be appended to every
@@ -30,10 +47,12 @@ void SetUpApplication(QApplication &app) {
 
 void CreateForms() {
     frmMain = new TfrmMain;
-    frmAbout = new TfrmAbout;
-    frmEdit = new TfrmEdit;
-    frmGoTo = new TfrmGoTo;
-    frmFind = new TfrmFind;
+    // The main window is each dialog's transient parent: no task-bar entry of its
+    // own, never behind the window it belongs to.
+    frmAbout = new TfrmAbout(frmMain);
+    frmEdit = new TfrmEdit(frmMain);
+    frmGoTo = new TfrmGoTo(frmMain);
+    frmFind = new TfrmFind(frmMain);
 }
 
 void DestroyForms() {

@@ -1,6 +1,15 @@
 #pragma once
 // Start-up of the editor: the application's settings and its five forms.
-class QApplication;
+#include <QApplication>
+
+// The application object. An error that escapes an event handler is shown here as
+// a last resort instead of ending the program: Qt does not carry exceptions
+// through its event loop.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override;
+};
 
 // Title, font and icon of the program.
 void SetUpApplication(QApplication &app);

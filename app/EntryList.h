@@ -45,6 +45,9 @@ public:
     void RedrawRows(int first, int last);
     // Brings pending row-count changes into the scroll range at once.
     void LayOutNow() { executeDelayedItemsLayout(); }
+    // Typing a letter selects nothing: the next Del or Ins must act on the row the
+    // user picked.
+    void keyboardSearch(const QString &) override {}
 
 private:
     TEntryListModel *model_;

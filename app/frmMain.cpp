@@ -172,6 +172,32 @@ void TfrmMain::ShowError(Exception *error) {
     delete error;
 }
 
+void TfrmMain::ShowOutOfMemory() {
+    // The pre-made object: nothing new can be had to describe the failure.
+    gui::ShowMessage(gui::ErrorBox(
+        gui::ToQString(GlobalExceptions::StaticMemAllocError.GetErrorText()), /*topMost=*/true));
+}
+
+void TfrmMain::SetTitleFor(const QString &path) {
+    // "[*]" in a title is Qt's modified marker; doubled, a path's own "[*]" shows as
+    // typed.
+    QString shown = path;
+    shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(ProgramTitle), shown));
+}
+
+void TfrmMain::TableChanged(const TableChange &change) {
+    if (change.kind == TableChange::RowsChanged) {
+        ListView1->RedrawRows(change.first, change.last);
+        return;
+    }
+    // The rows moved: an earlier hit no longer names the entry it found.
+    LastFoundEntry = -1;
+    const auto count = static_cast<int>(EntryCount());
+    ListView1->SetItemCount(count);
+    ShowTotal(static_cast<std::uint32_t>(count));
+}
+
 // ---- The entry list -------------------------------------------------------
 
 QVariant TfrmMain::ListView1Data(int row, int column) {
@@ -245,18 +271,15 @@ void TfrmMain::Open1Click() {
     repaint();
     ListView1->SetItemCount(0);
     LastFoundEntry = -1;
-    try {
+    Guarded([&] {
         FileNameBytes = QFile::encodeName(OpenDialog1.FileName);
         Tlk.SetFileName(FileNameBytes.constData());
         Tlk.LoadData();
         ListView1->SetItemCount(static_cast<int>(Tlk.GetCount()));
         EnableCommands();
-        setWindowTitle(
-            QStringLiteral("%1 - %2").arg(QString::fromLatin1(ProgramTitle), OpenDialog1.FileName));
+        SetTitleFor(OpenDialog1.FileName);
         ShowTotal(Tlk.GetCount());
-    } catch (Exception *error) {
-        ShowError(error);
-    }
+    });
     SetPanel(0, QStringLiteral("Ready"));
 }
 
@@ -264,11 +287,7 @@ void TfrmMain::Save1Click() {
     const gui::MsgResult answer = gui::ShowMessage(gui::QuestionBox(
         QStringLiteral("A you sure to overwrite existed tlk file?"), gui::MsgResult::No));
     if (answer != gui::MsgResult::Yes) return;
-    try {
-        Tlk.SaveTable();
-    } catch (Exception *error) {
-        ShowError(error);
-    }
+    Guarded([&] { Tlk.SaveTable(); });
 }
 
 void TfrmMain::SaveAs1Click() {
@@ -287,13 +306,7 @@ bool TfrmMain::SaveAs() {
 bool TfrmMain::SaveToTlkFile(QString path) {
     path = gui::ChangeExtToTlk(path);
     const QByteArray name = QFile::encodeName(path);
-    try {
-        Tlk.SaveTable(name.constData());
-        return true;
-    } catch (Exception *error) {
-        ShowError(error);
-        return false;
-    }
+    return Guarded([&] { Tlk.SaveTable(name.constData()); });
 }
 
 void TfrmMain::Close1Click() {
@@ -345,7 +358,7 @@ void TfrmMain::EditFocusedEntry(TListView *list) {
     if (row < 0) return;
     const auto i = static_cast<std::uint32_t>(row);
     frmEdit->EntryIndex = row;
-    try {
+    Guarded([&] {
         frmEdit->SetEntryText(gui::ToQString(Tlk.GetText(i)));
         frmEdit->SetMiscName(gui::ToQString(Tlk.GetMisc(i)));
         frmEdit->Unk2Value = Tlk.GetUnk2(i);
@@ -363,10 +376,8 @@ void TfrmMain::EditFocusedEntry(TListView *list) {
                 Tlk.SetUnk1(i, frmEdit->Unk1Value);
             }
         }
-    } catch (Exception *error) {
-        ShowError(error);
-    }
-    list->RedrawRows(row, row);
+    });
+    TableChanged({TableChange::RowsChanged, row, row});
 }
 
 void TfrmMain::ClearEntry1Click() {
@@ -376,21 +387,14 @@ void TfrmMain::ClearEntry1Click() {
 void TfrmMain::ClearFocusedEntry(TListView *list) {
     const int row = list->FocusedIndex();
     if (row < 0) return;
-    try {
-        Tlk.ClearEntry(static_cast<std::uint32_t>(row));
-    } catch (Exception *error) {
-        ShowError(error);
-    }
-    list->RedrawRows(row, row);
+    Guarded([&] { Tlk.ClearEntry(static_cast<std::uint32_t>(row)); });
+    TableChanged({TableChange::RowsChanged, row, row});
 }
 
 std::uint32_t TfrmMain::EntryCount() {
-    try {
-        return Tlk.GetCount();
-    } catch (Exception *error) {
-        ShowError(error);
-        return 0;
-    }
+    std::uint32_t count = 0;
+    Guarded([&] { count = Tlk.GetCount(); });
+    return count;
 }
 
 void TfrmMain::AddEntry1Click() {
@@ -399,14 +403,9 @@ void TfrmMain::AddEntry1Click() {
 }
 
 void TfrmMain::AddNewEntry(TListView *list) {
-    try {
-        Tlk.AddEntry(nullptr, nullptr, 0, 0);
-    } catch (Exception *error) {
-        ShowError(error);
-    }
-    LastFoundEntry = -1;
+    Guarded([&] { Tlk.AddEntry(nullptr, nullptr, 0, 0); });
     const auto count = static_cast<int>(EntryCount());
-    list->SetItemCount(count);
+    TableChanged({TableChange::RowsInserted, count - 1, count - 1});
     list->clearSelection();
     SelectEntry(count - 1, list);
 }
@@ -420,13 +419,8 @@ void TfrmMain::InsertNewEntry(TListView *list) {
     const int row = list->FocusedIndex();
     if (row < 0) return;
     if (EntryCount() == 0) return;
-    try {
-        Tlk.InsertEntry(static_cast<std::uint32_t>(row), nullptr, nullptr, 0, 0);
-    } catch (Exception *error) {
-        ShowError(error);
-    }
-    LastFoundEntry = -1;
-    list->SetItemCount(static_cast<int>(EntryCount()));
+    Guarded([&] { Tlk.InsertEntry(static_cast<std::uint32_t>(row), nullptr, nullptr, 0, 0); });
+    TableChanged({TableChange::RowsInserted, row, row});
     list->viewport()->update();
 }
 
@@ -453,6 +447,9 @@ void TfrmMain::DeleteSelectedEntries(TListView *list) {
     const int first = merged.front().first;
     if (EntryCount() == 0) return;
 
+    // The list must match the table before an error box lets it repaint.
+    Exception *failure = nullptr;
+    bool outOfMemory = false;
     try {
         // From the last block up, so the rows of the blocks still to go keep their
         // indices.
@@ -460,13 +457,14 @@ void TfrmMain::DeleteSelectedEntries(TListView *list) {
             Tlk.DeleteEntry(static_cast<std::uint32_t>(block->first),
                             static_cast<std::uint32_t>(block->second));
     } catch (Exception *error) {
-        // The list must match the table before a box lets it repaint.
-        list->SetItemCount(static_cast<int>(EntryCount()));
-        ShowError(error);
+        failure = error;
+    } catch (const std::bad_alloc &) {
+        outOfMemory = true;
     }
-    LastFoundEntry = -1;
+    TableChanged({TableChange::RowsRemoved, first, merged.back().second});
+    if (failure != nullptr) ShowError(failure);
+    if (outOfMemory) ShowOutOfMemory();
     const auto count = static_cast<int>(EntryCount());
-    list->SetItemCount(count);
     list->clearSelection();
     if (count > first) {
         list->setFocus();
@@ -516,12 +514,8 @@ void TfrmMain::FindEntry() {
 
 void TfrmMain::FindNextEntry() {
     const auto top = static_cast<std::uint32_t>(ListView1->TopIndex());
-    try {
-        if (top >= Tlk.GetCount()) return;
-    } catch (Exception *error) {
-        ShowError(error);
-        return;
-    }
+    std::uint32_t count = 0;
+    if (!Guarded([&] { count = Tlk.GetCount(); }) || top >= count) return;
     // Go on below the entry found last while it is still the focused one: the list
     // cannot always scroll a hit to the top row.
     std::uint32_t start = top + 1;
@@ -533,16 +527,14 @@ void TfrmMain::FindNextEntry() {
 void TfrmMain::SearchAndSelect(std::uint32_t start) {
     const QString text = frmFind->GetSearchText();
     std::uint32_t found = NotFound;
-    try {
+    const bool searched = Guarded([&] {
         const std::uint8_t flags = frmFind->GetSearchFlags();
         QByteArray pattern;
         // A character the code page cannot hold occurs in no entry.
         if (gui::FromQString(text, &pattern))
             found = Tlk.FindText(start, pattern.constData(), flags);
-    } catch (Exception *error) {
-        ShowError(error);
-        return;
-    }
+    });
+    if (!searched) return;
     if (found == NotFound) {
         ShowNotFound(text);
         return;
@@ -552,16 +544,14 @@ void TfrmMain::SearchAndSelect(std::uint32_t start) {
 }
 
 void TfrmMain::GoToEntry() {
-    try {
+    Guarded([&] {
         if (gui::ShowModal(*frmGoTo, this) != QDialog::Accepted) return;
         auto n = static_cast<std::uint32_t>(frmGoTo->EntryNumber);
         const std::uint32_t c = Tlk.GetCount();
         if (c == 0) return;
         if (n >= c) n = c - 1;
         SelectEntry(static_cast<int>(n), ListView1);
-    } catch (Exception *error) {
-        ShowError(error);
-    }
+    });
 }
 
 // ---- About ----------------------------------------------------------------

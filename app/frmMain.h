@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <QVariant>
+#include <new>
 
 #include "app/EntryList.h"
 #include "gui/FileDialog.h"
@@ -76,6 +77,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // What a change did to the table's rows, for the one place that brings the
+    // list, the entry count and the search position in step with it.
+    struct TableChange {
+        enum Kind { RowsChanged, RowsInserted, RowsRemoved, Reloaded } kind;
+        int first = 0;  // the rows first..last changed, were inserted or removed
+        int last = -1;
+    };
+    void TableChanged(const TableChange &change);
+
 private:
     void CreateComponents();
     void SetPanel(int panel, const QString &text);
@@ -87,6 +97,22 @@ private:
     void EnableCommands();
     void SetTableCommandsEnabled(bool enabled);
     void ShowError(GlobalExceptions::Exception *error);
+    // Runs one table operation; an error it raises is shown and false returned. No
+    // error may leave a Qt event handler, which would end the program.
+    template <class Operation>
+    bool Guarded(Operation &&operation) {
+        try {
+            operation();
+            return true;
+        } catch (GlobalExceptions::Exception *error) {
+            ShowError(error);
+        } catch (const std::bad_alloc &) {
+            ShowOutOfMemory();
+        }
+        return false;
+    }
+    void ShowOutOfMemory();
+    void SetTitleFor(const QString &path);
     // Asks to save unsaved changes. False when the user wanted them saved and they
     // were not (save dialog cancelled, or the write failed): the asking command stops.
     bool QuerySave();

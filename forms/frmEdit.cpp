@@ -114,6 +114,9 @@ TfrmEdit::TfrmEdit(QWidget *parent)
     connect(Edit3, &QLineEdit::textChanged, this, [this] { Edit3Change(); });
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     new gui::KeyPreview(this, [this](QKeyEvent *key) { FormKeyDown(key); });
+    for (QObject *watched : {static_cast<QObject *>(Memo1), static_cast<QObject *>(Button1),
+                             static_cast<QObject *>(Button2)})
+        watched->installEventFilter(this);
 
     LayOut();
     FormCreate();
@@ -131,6 +134,8 @@ QString TfrmEdit::GetEntryText() const {
     // The raw text: plain-text export would turn a no-break space into a blank.
     QString text = Memo1->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    // A line separator can still arrive by pasting; it is a line break too.
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
 }
 
@@ -164,6 +169,24 @@ void TfrmEdit::Button1Click() {
 
 void TfrmEdit::Button2Click() {
     done(QDialog::Rejected);
+}
+
+bool TfrmEdit::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && watched == Memo1 && (key->modifiers() & Qt::ShiftModifier)) {
+        // Shift+Enter would insert a line separator, which no code page holds and the
+        // line count misses: it starts a new line like Enter.
+        Memo1->textCursor().insertBlock();
+        return true;
+    }
+    if (enter && (watched == Button1 || watched == Button2)) {
+        // A focused button takes Enter, though neither is the dialog's default.
+        static_cast<QPushButton *>(watched)->click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmEdit::showEvent(QShowEvent *event) {

@@ -4,20 +4,8 @@
 
 namespace gui {
 
-namespace {
-EndMessageLoopSeam *activeSeam = nullptr;
-}
-
-EndMessageLoopSeam::EndMessageLoopSeam() {
-    activeSeam = this;
-}
-
-EndMessageLoopSeam::~EndMessageLoopSeam() {
-    if (activeSeam == this) activeSeam = nullptr;
-}
-
 void EndMessageLoop() {
-    if (activeSeam != nullptr) {
+    if (EndMessageLoopSeam *activeSeam = EndMessageLoopSeam::Active()) {
         ++activeSeam->requests;
         return;
     }

@@ -2,17 +2,14 @@
 // Ending the program's message loop without closing its windows (so no close
 // event, and no second save question). A test counts the requests instead.
 
+#include "gui/Seam.h"
+
 namespace gui {
 
 void EndMessageLoop();
 
-class EndMessageLoopSeam {
+class EndMessageLoopSeam : public Seam<EndMessageLoopSeam> {
 public:
-    EndMessageLoopSeam();
-    ~EndMessageLoopSeam();
-    EndMessageLoopSeam(const EndMessageLoopSeam &) = delete;
-    EndMessageLoopSeam &operator=(const EndMessageLoopSeam &) = delete;
-
     int requests = 0;
 };
 

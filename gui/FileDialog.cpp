@@ -7,18 +7,6 @@
 
 namespace gui {
 
-namespace {
-FileDialogSeam *activeSeam = nullptr;
-}
-
-FileDialogSeam::FileDialogSeam() {
-    activeSeam = this;
-}
-
-FileDialogSeam::~FileDialogSeam() {
-    if (activeSeam == this) activeSeam = nullptr;
-}
-
 QString ToNameFilter(const QString &filter) {
     const qsizetype bar = filter.indexOf('|');
     if (bar < 0) return filter;
@@ -28,7 +16,7 @@ QString ToNameFilter(const QString &filter) {
 }
 
 bool FileDialog::Execute() {
-    if (activeSeam != nullptr) {
+    if (FileDialogSeam *activeSeam = FileDialogSeam::Active()) {
         activeSeam->shown.push_back({kind_, Filter, FileName});
         if (activeSeam->answers_.empty()) return false;
         const std::optional<QString> answer = activeSeam->answers_.front();

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "gui/Seam.h"
+
 namespace gui {
 
 class FileDialog {
@@ -33,13 +35,8 @@ QString ToNameFilter(const QString &filter);
 
 // While one exists, no dialog appears: each Execute is recorded and answered from
 // the queue (a name, or a cancel), or cancelled when the queue is empty.
-class FileDialogSeam {
+class FileDialogSeam : public Seam<FileDialogSeam> {
 public:
-    FileDialogSeam();
-    ~FileDialogSeam();
-    FileDialogSeam(const FileDialogSeam &) = delete;
-    FileDialogSeam &operator=(const FileDialogSeam &) = delete;
-
     void QueueFile(const QString &path) { answers_.push_back(path); }
     void QueueCancel() { answers_.push_back(std::nullopt); }
     std::size_t PendingAnswers() const { return answers_.size(); }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "gui/Seam.h"
+
 namespace gui {
 
 enum class MsgIcon { Information, Error };
@@ -30,13 +32,8 @@ Message ErrorBox(const QString &text, bool topMost = false);
 
 // While one exists, no box appears: each is recorded and answered from the queue,
 // or with its default button when the queue is empty.
-class MessageBoxSeam {
+class MessageBoxSeam : public Seam<MessageBoxSeam> {
 public:
-    MessageBoxSeam();
-    ~MessageBoxSeam();
-    MessageBoxSeam(const MessageBoxSeam &) = delete;
-    MessageBoxSeam &operator=(const MessageBoxSeam &) = delete;
-
     void QueueAnswer(MsgResult answer) { answers_.push_back(answer); }
     std::size_t PendingAnswers() const { return answers_.size(); }
 

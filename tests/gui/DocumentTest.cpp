@@ -35,7 +35,7 @@ TEST_F(DocumentTest, SaveAsksEveryTimeWithNoPreselectedAndWritesTheOpenedFile) {
     Open(path);
 
     // Right after opening, the question is asked; No (the default) writes nothing.
-    main_->Save1->trigger();
+    Trigger("Save1");
     ASSERT_EQ(boxes_.shown.size(), 1u);
     const gui::Message box = boxes_.shown[0];
     EXPECT_EQ(box.text, "A you sure to overwrite existed tlk file?");
@@ -46,12 +46,12 @@ TEST_F(DocumentTest, SaveAsksEveryTimeWithNoPreselectedAndWritesTheOpenedFile) {
     ClickRow(0);
     Press(Qt::Key_Backspace);
     boxes_.QueueAnswer(MsgResult::No);
-    main_->Save1->trigger();
+    Trigger("Save1");
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_TRUE(main_->Tlk.IsModified());
 
     boxes_.QueueAnswer(MsgResult::Yes);
-    main_->Save1->trigger();
+    Trigger("Save1");
     std::vector<TlkEntry> expected = NumberedEntries(3);
     expected[0] = TlkEntry{};
     EXPECT_EQ(ReadBytes(path), BuildTlk(expected));
@@ -87,7 +87,7 @@ TEST_F(DocumentTest, SaveAsWritesACopyUnderTheTlkExtension) {
         spy.label = panel0;
         spy.out = &painted;
         panel0->installEventFilter(&spy);
-        main_->SaveAs1->trigger();
+        Trigger("SaveAs1");
         panel0->removeEventFilter(&spy);
 
         EXPECT_EQ(painted, "Saving...");
@@ -105,7 +105,7 @@ TEST_F(DocumentTest, SaveAsWritesACopyUnderTheTlkExtension) {
     EXPECT_EQ(Title(), QString::fromStdString("Vardelm TLK editor v0.03a - " + original_));
     EXPECT_EQ(ReadBytes(original_), BuildTlk(NumberedEntries(3)));
     boxes_.QueueAnswer(MsgResult::Yes);
-    main_->Save1->trigger();
+    Trigger("Save1");
     EXPECT_EQ(ReadBytes(original_), BuildTlk(Changed()));
     EXPECT_TRUE(boxes_.shown.size() == 1u);
 }
@@ -113,7 +113,7 @@ TEST_F(DocumentTest, SaveAsWritesACopyUnderTheTlkExtension) {
 TEST_F(DocumentTest, AFailedSaveShowsTheErrorAndKeepsTheChanges) {
     OpenAndChange();
     files_.QueueFile(QString::fromStdString(Path("no/such/folder/x.tlk")));
-    main_->SaveAs1->trigger();
+    Trigger("SaveAs1");
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_TRUE(boxes_.shown[0].text.startsWith(
         "EWin32Error raised by CreateFile in {261769DE-DC31-4972-BDFD-9BE836CEAF35}\nReason: "))
@@ -142,13 +142,13 @@ TEST_F(DocumentTest, AnsweringNoGivesTheChangesUp) {
 
     OpenAndChange();
     boxes_.QueueAnswer(MsgResult::No);
-    main_->Close1->trigger();
+    Trigger("Close1");
     EXPECT_EQ(main_->ListView1->ItemCount(), 0);
     EXPECT_TRUE(TableCommandsEnabled(false));
 
     OpenAndChange();
     boxes_.QueueAnswer(MsgResult::No);
-    main_->Exit1->trigger();
+    Trigger("Exit1");
     EXPECT_EQ(loop_.requests, 1);
     EXPECT_EQ(boxes_.shown.size(), 1u);  // asked once
 
@@ -180,7 +180,7 @@ TEST_F(DocumentTest, AnsweringYesSavesACopyFirstThenTheCommandGoesOn) {
     OpenAndChange();
     boxes_.QueueAnswer(MsgResult::Yes);
     files_.QueueFile(QString::fromStdString(Path("kept3")));
-    main_->Exit1->trigger();
+    Trigger("Exit1");
     EXPECT_EQ(ReadBytes(Path("kept3.tlk")), BuildTlk(Changed()));
     EXPECT_EQ(loop_.requests, 1);
 }
@@ -216,13 +216,13 @@ TEST_F(DocumentTest, AnsweringYesAndNotSavingKeepsTheTableOpenAndModified) {
     // Close.
     boxes_.QueueAnswer(MsgResult::Yes);
     files_.QueueCancel();
-    main_->Close1->trigger();
+    Trigger("Close1");
     stillThere();
 
     // Exit.
     boxes_.QueueAnswer(MsgResult::Yes);
     files_.QueueCancel();
-    main_->Exit1->trigger();
+    Trigger("Exit1");
     EXPECT_EQ(loop_.requests, 0);
     stillThere();
 

@@ -26,7 +26,7 @@ protected:
     }
     void SaveAsAndExpect(const std::vector<TlkEntry> &entries) {
         files_.QueueFile(QString::fromStdString(Path("out.tlk")));
-        main_->SaveAs1->trigger();
+        Trigger("SaveAs1");
         EXPECT_EQ(ReadBytes(Path("out.tlk")), BuildTlk(entries));
     }
 };
@@ -34,9 +34,10 @@ protected:
 TEST_F(EditDialogTest, OkStoresNameTextAndNumberAndTheRowShowsThem) {
     std::vector<TlkEntry> entries = {{"first", "one", 1}, {"a\nb", "two", 2}, {"last", "", 3}};
     Open(WriteTable("t.tlk", entries));
-    ClickRow(2);
+    ClickRow(0);
     ClickRow(1, Qt::ControlModifier);  // several selected: the focused row is edited
 
+    QSignalSpy redrawn(main_->ListView1->Model(), &QAbstractItemModel::dataChanged);
     Edit([](TfrmEdit *d) {
         EXPECT_EQ(d->windowTitle(), "Entry 1");
         EXPECT_EQ(d->Edit1->text(), "two");
@@ -68,6 +69,8 @@ TEST_F(EditDialogTest, OkStoresNameTextAndNumberAndTheRowShowsThem) {
         EXPECT_EQ(d->Edit3->text(), "-5");
         QTest::mouseClick(d->Button1, Qt::LeftButton);
     });
+    EXPECT_TRUE(Redrawn(redrawn, 1));
+    EXPECT_EQ(RowAt(0), (Row{"0", "one", "first"}));  // selected, not focused: untouched
     EXPECT_EQ(RowAt(1), (Row{"1", "a name of thirty chara", "a\nb\nc"}));
     EXPECT_TRUE(boxes_.shown.empty());
     EXPECT_EQ(main_->Tlk.GetUnk2(1), -5);
@@ -83,9 +86,41 @@ TEST_F(EditDialogTest, OkStoresNameTextAndNumberAndTheRowShowsThem) {
         EXPECT_EQ(d->windowTitle(), "Entry 0");
         EXPECT_TRUE(d->GroupBox1->isVisible());
         EXPECT_EQ(d->Edit3->text(), "1");
+        // Switched off again, it stays off for the next edit.
+        QTest::mouseClick(d->CheckBox1, Qt::LeftButton);
+        EXPECT_FALSE(d->GroupBox1->isVisible());
         d->Button1->click();
     });
     EXPECT_TRUE(main_->Tlk.IsModified());
+    Edit([](TfrmEdit *d) {
+        EXPECT_FALSE(d->GroupBox1->isVisible());
+        d->Button2->click();
+    });
+}
+
+TEST_F(EditDialogTest, ShiftEnterBreaksALineAndAFocusedButtonTakesEnter) {
+    Open(WriteTable("t.tlk", {{"a", "m"}, {"b", "n"}}));
+    ClickRow(0);
+    Edit([](TfrmEdit *d) {
+        d->Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClick(d->Memo1, Qt::Key_Return, Qt::ShiftModifier);
+        TypeText(d->Memo1, "z");
+        EXPECT_EQ(d->Label2->text(), "(Total lines: 2)");
+        d->Button1->setFocus();
+        QTest::keyClick(d->Button1, Qt::Key_Return);
+        EXPECT_FALSE(d->isVisible());
+    });
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_STREQ(main_->Tlk.GetText(0), "a\nz");
+
+    ClickRow(1);
+    Edit([](TfrmEdit *d) {
+        TypeText(d->Memo1, "changed");
+        d->Button2->setFocus();
+        QTest::keyClick(d->Button2, Qt::Key_Enter);
+        EXPECT_FALSE(d->isVisible());
+    });
+    EXPECT_STREQ(main_->Tlk.GetText(1), "b");
 }
 
 TEST_F(EditDialogTest, LineBreaksComeBackAsSingleLineFeeds) {

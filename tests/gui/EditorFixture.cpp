@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QWindow>
 
 #include "app/Application.h"
 
@@ -17,6 +18,15 @@ void TypeText(QWidget *target, const QString &text) {
         else
             QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+bool Redrawn(const QSignalSpy &dataChanged, int row) {
+    for (const QList<QVariant> &signal : dataChanged) {
+        const auto topLeft = signal.at(0).value<QModelIndex>();
+        const auto bottomRight = signal.at(1).value<QModelIndex>();
+        if (topLeft.row() <= row && row <= bottomRight.row()) return true;
+    }
+    return false;
 }
 
 void EditorTest::SetUp() {
@@ -48,6 +58,19 @@ std::string EditorTest::WriteTable(const std::string &name, const std::vector<Tl
 void EditorTest::Open(const std::string &path) {
     files_.QueueFile(QString::fromStdString(path));
     Press(Qt::Key_O, Qt::ControlModifier);
+}
+
+QString EditorTest::Title() const {
+    return main_->windowHandle() != nullptr ? main_->windowHandle()->title() : main_->windowTitle();
+}
+
+void EditorTest::Trigger(const char *objectName) {
+    QApplication::processEvents();
+    auto *action = main_->findChild<QAction *>(QString::fromLatin1(objectName));
+    ASSERT_NE(action, nullptr) << "no action " << objectName;
+    ASSERT_TRUE(action->isEnabled()) << objectName << " is disabled";
+    action->trigger();
+    QApplication::processEvents();
 }
 
 void EditorTest::Press(int key, Qt::KeyboardModifiers modifiers) {

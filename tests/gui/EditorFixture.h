@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +72,9 @@ private:
 // Typing text key by key, characters without a key of their own included.
 void TypeText(QWidget *target, const QString &text);
 
+// Whether the spy saw a change of the list's rows that covers row.
+bool Redrawn(const QSignalSpy &dataChanged, int row);
+
 // One row as the list shows it.
 struct Row {
     QString index, misc, text;
@@ -91,6 +95,9 @@ protected:
     // File, Open by its shortcut, the open dialog answered with path.
     void Open(const std::string &path);
 
+    // The main window's action of that object name, checked to be enabled (Qt
+    // ignores triggering a disabled one), triggered, and its events let run.
+    void Trigger(const char *objectName);
     // A key as the user presses it: to the widget that has the keyboard focus.
     void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // A click on a row of the list.
@@ -102,7 +109,8 @@ protected:
     int FocusedRow() const;
     int TopRow() const;
     bool TableCommandsEnabled(bool enabled) const;
-    QString Title() const { return frmMain->windowTitle(); }
+    // The title as the window shows it (Qt's markers resolved).
+    QString Title() const;
     QString Panel(int panel) const { return frmMain->PanelText(panel); }
 
     // The last message box shown, or a test failure when none was.

@@ -18,30 +18,35 @@ protected:
     }
     void SaveAsAndExpect(const std::vector<TlkEntry> &entries) {
         files_.QueueFile(QString::fromStdString(Path("out.tlk")));
-        main_->SaveAs1->trigger();
+        Trigger("SaveAs1");
         EXPECT_EQ(ReadBytes(Path("out.tlk")), BuildTlk(entries));
     }
 };
 
 TEST_F(EntryCommandsTest, ClearInsertAndAddKeepListAndTableInStep) {
     Open(WriteTable("t.tlk", NumberedEntries(20)));
-    ClickRow(5);
-    ClickRow(3, Qt::ControlModifier);  // row 3 focused, rows 3 and 5 selected
+    ClickRow(1);
+    ClickRow(3, Qt::ControlModifier);  // row 3 focused, rows 1 and 3 selected
 
-    Press(Qt::Key_Backspace);  // the focused row only
+    QSignalSpy redrawn(main_->ListView1->Model(), &QAbstractItemModel::dataChanged);
+    Press(Qt::Key_Backspace);  // the focused row only, not the lowest selected one
+    EXPECT_TRUE(Redrawn(redrawn, 3));
     EXPECT_EQ(RowAt(3), (Row{"3", "", ""}));
+    EXPECT_EQ(RowAt(1), NumberedRow(1));
     EXPECT_EQ(RowAt(5), NumberedRow(5));
     EXPECT_EQ(Panel(1), "Total entries: 20");  // Clear leaves panel 1 alone
     EXPECT_EQ(main_->ListView1->ItemCount(), 20);
-    EXPECT_EQ(SelectedRows(), (std::vector<int>{3, 5}));
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 3}));
 
     Press(Qt::Key_Insert);  // at the focused row; the selection stays by position
     EXPECT_EQ(Panel(1), "Total entries: 21");
+    EXPECT_EQ(main_->ListView1->ItemCount(), 21);
+    EXPECT_EQ(RowAt(1), NumberedRow(1));
     EXPECT_EQ(RowAt(3), (Row{"3", "", ""}));
     EXPECT_EQ(RowAt(4), (Row{"4", "", ""}));  // the cleared entry moved down
     EXPECT_EQ(RowAt(6), (Row{"6", "misc 5", "text 5"}));
     EXPECT_EQ(FocusedRow(), 3);
-    EXPECT_EQ(SelectedRows(), (std::vector<int>{3, 5}));
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 3}));
 
     Press(Qt::Key_Return, Qt::ControlModifier);  // Add: a new last row, alone selected
     EXPECT_EQ(Panel(1), "Total entries: 22");

@@ -275,7 +275,7 @@ TEST_F(EditorTest, AboutBoxShowsTheProgramAndClosesWithOk) {
             QTest::keyClick(d->Button1, Qt::Key_Return);
             EXPECT_FALSE(d->isVisible());
         });
-        main_->About1->trigger();
+        Trigger("About1");
     }
     EXPECT_TRUE(main_->Tlk.IsModified());
     EXPECT_EQ(Panel(1), "Total entries: 2");

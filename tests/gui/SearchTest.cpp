@@ -95,6 +95,18 @@ TEST_F(SearchTest, FindAndFindNextWalkTheHitsDownToTheEnd) {
     Press(Qt::Key_F3);
     ExpectSelected(58);
 
+    // Each option alone.
+    Find("dragon", true, false);
+    for (int hit : {25, 40, 58}) {
+        if (hit != 25) Press(Qt::Key_F3);
+        ExpectSelected(hit);
+    }
+    Find("dragon", false, true);
+    for (int hit : {10, 25, 57, 58}) {
+        if (hit != 10) Press(Qt::Key_F3);
+        ExpectSelected(hit);
+    }
+
     // Find always starts at the first entry.
     Find("dragon");
     ExpectSelected(10);
@@ -104,6 +116,17 @@ TEST_F(SearchTest, FindAndFindNextWalkTheHitsDownToTheEnd) {
     ExpectSelected(10);
     Find(QString::fromUtf8("\u0100"));  // no entry can hold it
     ExpectNotFound(QString::fromUtf8("\u0100"));
+}
+
+TEST_F(SearchTest, FindNextAfterTheUserMovedStartsBelowTheTopRowEvenWhenItIsAHit) {
+    OpenDragons();
+    Find("dragon");
+    Press(Qt::Key_F3);
+    ExpectSelected(25);
+    ClickRow(27);  // the top row is still the hit at 25
+    ASSERT_EQ(TopRow(), 25);
+    Press(Qt::Key_F3);
+    ExpectSelected(40);
 }
 
 TEST_F(SearchTest, FindNextGoesOnAfterTheLastHitWhereTheListCannotScroll) {
