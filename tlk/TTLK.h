@@ -3,9 +3,11 @@
 // loaded on demand from the attached file, changed in memory and written back whole.
 // Every failure is thrown as a GlobalExceptions::Exception pointer.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "errors/GlobalExceptions.h"
@@ -111,6 +113,22 @@ public:
     std::uint32_t GetTextSize(std::uint32_t index);
     // The header as loaded (its EntryCount kept up to date).
     const TLKHeader &GetHeader();
+
+    // Read-only views for searches, which may run on a worker thread beside the GUI's own
+    // reads: they load nothing and write nothing (GetMisc shares one buffer). The texts
+    // must be loaded; the views stay valid until the table's next change.
+    bool IsDataLoaded() const { return DataLoaded; }
+    std::uint32_t LoadedCount() const { return Header.EntryCount; }
+    // Inline: a filter calls them for every entry of a large table.
+    std::string_view TextView(std::uint32_t index) const {  // all Size bytes
+        if (!DataLoaded || index >= Header.EntryCount || Texts[index] == nullptr) return {};
+        return {Texts[index], Entries[index].Size};
+    }
+    std::string_view MiscView(std::uint32_t index) const {  // up to the first zero, 22 at most
+        if (!TableLoaded || index >= Header.EntryCount || Entries[index].Misc[0] == '\0') return {};
+        const char *misc = Entries[index].Misc;
+        return {misc, strnlen(misc, sizeof Entries[index].Misc)};
+    }
 
     void SetText(std::uint32_t index, const char *text);
     void SetMisc(std::uint32_t index, const char *text);

@@ -1,0 +1,58 @@
+#pragma once
+// The live filter: which entries of a table match what the user typed, for a list that
+// shows only those. Built for a worker thread or for slices of the table: it only reads
+// the table, works on any range of entries, and stops when asked.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "tlk/ReferenceCompare.h"
+#include "tlk/TextMatcher.h"
+
+class TTLK;
+
+namespace tlk {
+
+struct FilterOptions {
+    bool caseSensitive = false;
+    bool regex = false;
+    bool emptyTextsOnly = false;
+    // Only entries in this state against the reference; the compare must outlive the
+    // filter.
+    const ReferenceCompare *reference = nullptr;
+    ReferenceState referenceState = ReferenceState::Same;
+};
+
+enum class ScanStatus { Done, Cancelled, Failed };
+
+class EntryFilter {
+public:
+    // An entry passes when every criterion holds: the pattern occurs in its text or in
+    // its Misc name (an empty pattern: always), its text is empty (emptyTextsOnly), and
+    // it is in the reference state asked for. An invalid regular expression leaves the
+    // filter invalid, with the error and its offset.
+    EntryFilter(std::string_view pattern, const FilterOptions &options,
+                const platform::CodePage &page);
+
+    bool IsValid() const { return matcher_.IsValid(); }
+    const SearchError &Error() const { return matcher_.Error(); }
+
+    bool Accepts(const TTLK &table, std::uint32_t entry, SearchError *error = nullptr) const;
+
+    // Appends the passing entries of [first, end) to *out in increasing order; `end` is
+    // clamped to the table's count. The table's texts must be loaded and must not change
+    // during the call. Cancelled as soon as *cancel turns true (then *out holds the
+    // entries found so far); Failed with *error when the filter is invalid, the texts
+    // are not loaded, or a regular expression gives up.
+    ScanStatus Scan(const TTLK &table, std::uint32_t first, std::uint32_t end,
+                    const std::atomic<bool> *cancel, std::vector<std::uint32_t> *out,
+                    SearchError *error = nullptr) const;
+
+private:
+    TextMatcher matcher_;
+    FilterOptions options_;
+};
+
+}  // namespace tlk
