@@ -128,6 +128,28 @@ void BM_FilterTypingRegex(benchmark::State &state) {
     Filter(state, "drag", true);
 }
 
+// The same typing when each keystroke rescans only what the one before let through, as
+// a filter that narrows the previous one may; the first keystroke scans everything.
+void BM_FilterTypingNarrowed(benchmark::State &state) {
+    TTLK *table = Table(state);
+    if (table == nullptr) return;
+    const auto typed = static_cast<std::size_t>(state.range(0));
+    const platform::CodePage &page = platform::CodePage::Active();
+    const tlk::EntryFilter before(std::string("drag", typed - 1), {}, page);
+    std::vector<std::uint32_t> previous, shown;
+    before.Scan(*table, 0, table->LoadedCount(), nullptr, &previous);
+    for (auto _ : state) {
+        const tlk::EntryFilter filter(std::string("drag", typed), {}, page);
+        shown.clear();
+        if (filter.Narrows(before))
+            filter.Scan(*table, previous, nullptr, &shown);
+        else
+            filter.Scan(*table, 0, table->LoadedCount(), nullptr, &shown);
+        benchmark::DoNotOptimize(shown.data());
+    }
+    state.counters["entries_shown"] = static_cast<double>(shown.size());
+}
+
 BENCHMARK(BM_FindNoHitPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FindNoHitRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplaceAllPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -135,6 +157,7 @@ BENCHMARK(BM_ReplaceAllRegex)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilterTyping)->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilterTypingNoHit)->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FilterTypingRegex)->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FilterTypingNarrowed)->DenseRange(1, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- the figures against their targets, after the usual table ----------------------
 
@@ -170,8 +193,8 @@ public:
         for (const char *name : {"BM_ReplaceAllPlain", "BM_ReplaceAllRegex"})
             if (Median(name, &plain))
                 std::printf("  %s: %.1f ms (target <= 1000)\n", name + 3, plain);
-        for (const char *name :
-             {"BM_FilterTyping", "BM_FilterTypingNoHit", "BM_FilterTypingRegex"}) {
+        for (const char *name : {"BM_FilterTyping", "BM_FilterTypingNoHit", "BM_FilterTypingRegex",
+                                 "BM_FilterTypingNarrowed"}) {
             double slowest = 0, t;
             for (int typed = 1; typed <= 4; ++typed)
                 if (Median(std::string(name) + "/" + std::to_string(typed), &t))

@@ -4,7 +4,8 @@
 // the table, works on any range of entries, and stops when asked.
 #include <atomic>
 #include <cstdint>
-#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,9 +51,29 @@ public:
                     const std::atomic<bool> *cancel, std::vector<std::uint32_t> *out,
                     SearchError *error = nullptr) const;
 
+    // The same over the given entries alone (ascending, below the table's count), such
+    // as the result of a filter this one narrows.
+    ScanStatus Scan(const TTLK &table, std::span<const std::uint32_t> entries,
+                    const std::atomic<bool> *cancel, std::vector<std::uint32_t> *out,
+                    SearchError *error = nullptr) const;
+
+    // True when every entry this filter passes also passes `previous`, so that scanning
+    // the previous result of the same unchanged table is enough: both are plain (no
+    // regular expression) with the same options and code page, and this pattern holds
+    // the previous one (case folded when case is ignored), as when one more character
+    // is typed.
+    bool Narrows(const EntryFilter &previous) const;
+
 private:
+    template <typename EntryAt>
+    ScanStatus ScanEach(const TTLK &table, std::uint32_t count, EntryAt entryAt,
+                        const std::atomic<bool> *cancel, std::vector<std::uint32_t> *out,
+                        SearchError *error) const;
+
     TextMatcher matcher_;
     FilterOptions options_;
+    std::string pageName_;
+    std::string key_;  // the pattern, case folded when case is ignored
 };
 
 }  // namespace tlk

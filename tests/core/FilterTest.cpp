@@ -128,6 +128,52 @@ TEST_F(FilterTest, SlicesCancellingAndFailures) {
     EXPECT_TRUE(none.empty());
 }
 
+TEST_F(FilterTest, OneMoreCharacterRescansThePreviousResult) {
+    TTLK table;
+    Load(table, {{"The Dragon", ""},
+                 {"drab", "npc_dragoon"},
+                 {"Dr. Caf\xE9", ""},
+                 {"", "DRAGON"},
+                 {"caf\xC9 drag", ""}});
+    auto filter = [&](const std::string &pattern, bool caseSensitive = false, bool regex = false,
+                      bool emptyOnly = false) {
+        FilterOptions options;
+        options.caseSensitive = caseSensitive;
+        options.regex = regex;
+        options.emptyTextsOnly = emptyOnly;
+        return EntryFilter(pattern, options, w1252_);
+    };
+    // Typing "dragon" one character at a time, case ignored: each step scans only what
+    // the step before let through, and gets what a scan of the whole table gets.
+    const std::string typed = "DrAgOn";
+    EntryFilter previous = filter("");
+    Indices shown = Run(previous, table);
+    for (std::size_t n = 1; n <= typed.size(); ++n) {
+        EntryFilter next = filter(typed.substr(0, n));
+        ASSERT_TRUE(next.Narrows(previous)) << n;
+        Indices narrowed;
+        EXPECT_EQ(next.Scan(table, shown, nullptr, &narrowed), ScanStatus::Done);
+        EXPECT_EQ(narrowed, Run(next, table)) << n;
+        shown = narrowed;
+        previous = std::move(next);
+    }
+    EXPECT_EQ(shown, (Indices{0, 3}));                        // "npc_dragoon" stays until the "n"
+    EXPECT_TRUE(filter("CAF\xC9").Narrows(filter("f\xE9")));  // é and É fold together
+
+    // Anything else starts again from the whole table.
+    EXPECT_FALSE(filter("drag").Narrows(filter("drab")));
+    EXPECT_FALSE(filter("Drag", true).Narrows(filter("drag", true)));
+    EXPECT_FALSE(filter("drag", true).Narrows(filter("drag")));
+    EXPECT_FALSE(filter("drag", false, true).Narrows(filter("dra", false, true)));
+    EXPECT_FALSE(filter("drag", false, false, true).Narrows(filter("dra")));
+
+    // Entries past the table's end are never passed on.
+    Indices out;
+    const std::uint32_t beyond[] = {3, 5, 9};
+    EXPECT_EQ(filter("").Scan(table, beyond, nullptr, &out), ScanStatus::Done);
+    EXPECT_EQ(out, (Indices{3}));
+}
+
 TEST_F(FilterTest, ReferenceInAnotherCodePage) {
     // The same Cyrillic words in windows-1251 (the translation) and KOI8-R (the reference).
     const platform::CodePage w1251 = LoadPage("windows-1251"), koi8 = LoadPage("KOI8-R");
