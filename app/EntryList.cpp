@@ -1,6 +1,7 @@
 #include "app/EntryList.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 
 void TEntryListModel::SetCount(int count) {
@@ -109,6 +110,14 @@ int TListView::TopIndex() const {
 int TListView::FocusedIndex() const {
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
+}
+
+void TListView::ClearSelectionNow() {
+    {
+        const QSignalBlocker quiet(selectionModel());
+        selectionModel()->clearSelection();
+    }
+    viewport()->update();
 }
 
 void TListView::RedrawRows(int first, int last) {

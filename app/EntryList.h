@@ -43,6 +43,9 @@ public:
     // The row with the focus rectangle, or -1.
     int FocusedIndex() const;
     void RedrawRows(int first, int last);
+    // Clears the selection and redraws the rows. The view would otherwise work out the
+    // region of every selected block, which takes seconds for 100,000 separate rows.
+    void ClearSelectionNow();
     // Brings pending row-count changes into the scroll range at once.
     void LayOutNow() { executeDelayedItemsLayout(); }
     // Typing a letter selects nothing: the next Del or Ins must act on the row the

@@ -9,9 +9,11 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QUndoStack>
 #include <algorithm>
 #include <vector>
 
+#include "app/TableCommands.h"
 #include "forms/frmAbout.h"
 #include "forms/frmEdit.h"
 #include "forms/frmFind.h"
@@ -74,6 +76,11 @@ void TfrmMain::CreateComponents() {
     StatusBar1->setFixedHeight(19);
     StatusBar1->addWidget(Panel0);
     StatusBar1->addWidget(Panel1, 1);
+    // Panels of their own after the two above.
+    PanelModified = new QLabel(StatusBar1);
+    PanelModified->setObjectName(QStringLiteral("PanelModified"));
+    PanelModified->setFixedHeight(16);
+    StatusBar1->addPermanentWidget(PanelModified);
     setStatusBar(StatusBar1);
 
     MainMenu1 = menuBar();
@@ -104,6 +111,21 @@ void TfrmMain::CreateComponents() {
     InsertEntry1 = AddItem(Edit1, "InsertEntry1", "Insert Entry", {QKeySequence(Qt::Key_Insert)});
     DeleteEntry1 =
         AddItem(Edit1, "DeleteEntry1", "Delete Entry(s)", {QKeySequence(Qt::Key_Delete)});
+
+    // Added after the items above, which stay as they are.
+    Edit1->addSeparator();
+    UndoStack = new QUndoStack(this);
+    Undo1 = UndoStack->createUndoAction(this, QStringLiteral("Undo"));
+    Undo1->setObjectName(QStringLiteral("Undo1"));
+    Undo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    Redo1 = UndoStack->createRedoAction(this, QStringLiteral("Redo"));
+    Redo1->setObjectName(QStringLiteral("Redo1"));
+    Redo1->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    Edit1->addAction(Undo1);
+    Edit1->addAction(Redo1);
+    connect(UndoStack, &QUndoStack::cleanChanged, this, [this] { UpdateModifiedMark(); });
+    connect(UndoStack, &QUndoStack::indexChanged, this, [this] { UpdateModifiedMark(); });
 
     Find1 = AddItem(Search1, "Find1", "Find", {QKeySequence(Qt::Key_F7)});
     FindNext1 = AddItem(Search1, "FindNext1", "Find Next", {QKeySequence(Qt::Key_F3)});
@@ -178,6 +200,13 @@ void TfrmMain::ShowOutOfMemory() {
         gui::ToQString(GlobalExceptions::StaticMemAllocError.GetErrorText()), /*topMost=*/true));
 }
 
+void TfrmMain::ShowTitle() {
+    if (FileNameBytes.isEmpty())
+        setWindowTitle(QStringLiteral("%1 - Untitled").arg(QString::fromLatin1(ProgramTitle)));
+    else
+        SetTitleFor(QFile::decodeName(FileNameBytes));
+}
+
 void TfrmMain::SetTitleFor(const QString &path) {
     // "[*]" in a title is Qt's modified marker; doubled, a path's own "[*]" shows as
     // typed.
@@ -238,7 +267,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TfrmMain::SelectEntry(int index, TListView *list) {
-    list->clearSelection();
+    list->ClearSelectionNow();
     if (index < 0 || index >= list->ItemCount()) {
         list->setFocus();
         return;
@@ -254,8 +283,101 @@ void TfrmMain::SelectEntry(int index, TListView *list) {
 
 // ---- File menu ------------------------------------------------------------
 
+bool TfrmMain::HasUnsavedChanges() const {
+    // Modified keeps its own meaning (changed since loaded or saved); undoing back to
+    // the state last saved or opened makes the table what is on disk again.
+    return Tlk.IsModified() && !UndoStack->isClean();
+}
+
+void TfrmMain::UpdateModifiedMark() {
+    // In a panel of its own: the title keeps exactly the file's path.
+    const bool unsaved = HasUnsavedChanges();
+    PanelModified->setText(unsaved ? QStringLiteral("Modified") : QString());
+}
+
+void TfrmMain::ForgetHistory(bool saved) {
+    // A table opened, closed or written: what it holds is what is on disk.
+    if (saved)
+        UndoStack->setClean();
+    else
+        UndoStack->clear();
+    UpdateModifiedMark();
+}
+
+void TfrmMain::PushStep(QUndoCommand *step) {
+    UndoStack->push(step);
+    UpdateModifiedMark();
+}
+
+void TfrmMain::UndoFailed() {
+    // The table stayed as it was, so the history no longer fits it: drop it, once the
+    // stack has finished the step it is in. What is unsaved stays unsaved.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            UndoStack->clear();
+            if (Tlk.IsModified()) UndoStack->resetClean();
+            UpdateModifiedMark();
+        },
+        Qt::QueuedConnection);
+}
+
+void TfrmMain::SwapFileName(QByteArray &other) {
+    // The table keeps a pointer to these bytes; swapping moves the buffers, not them.
+    FileNameBytes.swap(other);
+}
+
+void TfrmMain::ShowStep(const TTableStep &step) {
+    TListView *list = ListView1;
+    switch (step.kind) {
+        case TTableStep::Changed:
+            for (const TLKRange &r : step.rows)
+                TableChanged({TableChange::RowsChanged, static_cast<int>(r.First),
+                              static_cast<int>(r.Last)});
+            break;
+        case TTableStep::Inserted:
+        case TTableStep::Removed:
+            TableChanged({step.kind == TTableStep::Inserted ? TableChange::RowsInserted
+                                                            : TableChange::RowsRemoved,
+                          static_cast<int>(step.rows.front().First),
+                          static_cast<int>(step.rows.back().Last)});
+            break;
+        case TTableStep::Replaced:
+            TableChanged({TableChange::Reloaded});
+            ShowTitle();
+            break;
+    }
+    const int count = list->ItemCount();
+    if (count == 0) return;
+    if (step.kind == TTableStep::Removed || step.kind == TTableStep::Replaced) {
+        // Nothing of the step is left to show: the row that took its place.
+        const int row = step.rows.empty() ? 0 : static_cast<int>(step.rows.front().First);
+        SelectEntry(std::min(row, count - 1), list);
+        return;
+    }
+    SelectRows(step.rows);
+}
+
+void TfrmMain::SelectRows(const std::vector<TLKRange> &rows) {
+    TListView *list = ListView1;
+    QItemSelection selection;
+    // Beyond a few thousand separate blocks, selecting them all would stall the view;
+    // the first of them is enough to show where the step was.
+    const std::size_t shown = rows.size() <= 5000 ? rows.size() : 1;
+    for (std::size_t k = 0; k < shown; ++k)
+        selection.append(
+            QItemSelectionRange(list->Model()->index(static_cast<int>(rows[k].First), 0),
+                                list->Model()->index(static_cast<int>(rows[k].Last),
+                                                     TEntryListModel::ColumnCount - 1)));
+    const QModelIndex first = list->Model()->index(static_cast<int>(rows.front().First), 0);
+    list->setFocus();
+    list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    list->scrollTo(first);
+}
+
 bool TfrmMain::QuerySave() {
-    if (!Tlk.IsModified()) return true;
+    if (!HasUnsavedChanges()) return true;
     const gui::MsgResult answer = gui::ShowMessage(
         gui::QuestionBox(QStringLiteral("Do you whant to save changes?"), gui::MsgResult::Yes));
     if (answer != gui::MsgResult::Yes) return true;  // No: the changes are given up
@@ -280,6 +402,7 @@ void TfrmMain::Open1Click() {
         SetTitleFor(OpenDialog1.FileName);
         ShowTotal(Tlk.GetCount());
     });
+    ForgetHistory(false);  // the table before is gone, loaded or not
     SetPanel(0, QStringLiteral("Ready"));
 }
 
@@ -287,7 +410,7 @@ void TfrmMain::Save1Click() {
     const gui::MsgResult answer = gui::ShowMessage(gui::QuestionBox(
         QStringLiteral("A you sure to overwrite existed tlk file?"), gui::MsgResult::No));
     if (answer != gui::MsgResult::Yes) return;
-    Guarded([&] { Tlk.SaveTable(); });
+    if (Guarded([&] { Tlk.SaveTable(); })) ForgetHistory(true);
 }
 
 void TfrmMain::SaveAs1Click() {
@@ -306,7 +429,9 @@ bool TfrmMain::SaveAs() {
 bool TfrmMain::SaveToTlkFile(QString path) {
     path = gui::ChangeExtToTlk(path);
     const QByteArray name = QFile::encodeName(path);
-    return Guarded([&] { Tlk.SaveTable(name.constData()); });
+    if (!Guarded([&] { Tlk.SaveTable(name.constData()); })) return false;
+    ForgetHistory(true);
+    return true;
 }
 
 void TfrmMain::Close1Click() {
@@ -318,6 +443,7 @@ void TfrmMain::Close1Click() {
     }
     SetPanel(0, QStringLiteral("Clearing..."));
     Tlk.CloseTable();
+    ForgetHistory(false);
     ListView1->SetItemCount(0);
     ListView1->viewport()->repaint();
     LastFoundEntry = -1;
@@ -358,6 +484,10 @@ void TfrmMain::EditFocusedEntry(TListView *list) {
     if (row < 0) return;
     const auto i = static_cast<std::uint32_t>(row);
     frmEdit->EntryIndex = row;
+    const TLKRange entry{i, i};
+    const TLKChangeFlags flags = Tlk.GetChangeFlags();
+    TLKSavedEntries before;
+    bool changing = false;
     Guarded([&] {
         frmEdit->SetEntryText(gui::ToQString(Tlk.GetText(i)));
         frmEdit->SetMiscName(gui::ToQString(Tlk.GetMisc(i)));
@@ -370,6 +500,9 @@ void TfrmMain::EditFocusedEntry(TListView *list) {
             QByteArray text;
             if (gui::FromQString(frmEdit->GetMiscName(), &misc) &&
                 gui::FromQString(gui::ReplaceCrLf(frmEdit->GetEntryText()), &text)) {
+                before = Tlk.CopyEntries({&entry, 1});
+                // From here on the entry may change, even when a later setter fails.
+                changing = true;
                 Tlk.SetUnk2(i, frmEdit->Unk2Value);
                 Tlk.SetMisc(i, misc.constData());
                 Tlk.SetText(i, text.constData());
@@ -377,6 +510,9 @@ void TfrmMain::EditFocusedEntry(TListView *list) {
             }
         }
     });
+    if (changing)
+        PushStep(new TChangeEntriesCommand(*this, QStringLiteral("Edit entry %1").arg(i),
+                                           std::move(before), flags));
     TableChanged({TableChange::RowsChanged, row, row});
 }
 
@@ -387,7 +523,16 @@ void TfrmMain::ClearEntry1Click() {
 void TfrmMain::ClearFocusedEntry(TListView *list) {
     const int row = list->FocusedIndex();
     if (row < 0) return;
-    Guarded([&] { Tlk.ClearEntry(static_cast<std::uint32_t>(row)); });
+    const auto i = static_cast<std::uint32_t>(row);
+    const TLKRange entry{i, i};
+    const TLKChangeFlags flags = Tlk.GetChangeFlags();
+    TLKSavedEntries before;
+    if (Guarded([&] {
+            before = Tlk.CopyEntries({&entry, 1});
+            Tlk.ClearEntry(i);
+        }))
+        PushStep(new TChangeEntriesCommand(*this, QStringLiteral("Clear entry %1").arg(i),
+                                           std::move(before), flags));
     TableChanged({TableChange::RowsChanged, row, row});
 }
 
@@ -403,7 +548,12 @@ void TfrmMain::AddEntry1Click() {
 }
 
 void TfrmMain::AddNewEntry(TListView *list) {
-    Guarded([&] { Tlk.AddEntry(nullptr, nullptr, 0, 0); });
+    const TLKChangeFlags flags = Tlk.GetChangeFlags();
+    if (Guarded([&] { Tlk.AddEntry(nullptr, nullptr, 0, 0); })) {
+        const std::uint32_t last = EntryCount() - 1;
+        PushStep(new TInsertEntriesCommand(*this, QStringLiteral("Add entry %1").arg(last),
+                                           {{last, last}}, flags));
+    }
     const auto count = static_cast<int>(EntryCount());
     TableChanged({TableChange::RowsInserted, count - 1, count - 1});
     list->clearSelection();
@@ -419,7 +569,11 @@ void TfrmMain::InsertNewEntry(TListView *list) {
     const int row = list->FocusedIndex();
     if (row < 0) return;
     if (EntryCount() == 0) return;
-    Guarded([&] { Tlk.InsertEntry(static_cast<std::uint32_t>(row), nullptr, nullptr, 0, 0); });
+    const auto i = static_cast<std::uint32_t>(row);
+    const TLKChangeFlags flags = Tlk.GetChangeFlags();
+    if (Guarded([&] { Tlk.InsertEntry(i, nullptr, nullptr, 0, 0); }))
+        PushStep(new TInsertEntriesCommand(*this, QStringLiteral("Insert entry %1").arg(i),
+                                           {{i, i}}, flags));
     TableChanged({TableChange::RowsInserted, row, row});
     list->viewport()->update();
 }
@@ -446,24 +600,21 @@ void TfrmMain::DeleteSelectedEntries(TListView *list) {
     }
     const int first = merged.front().first;
     if (EntryCount() == 0) return;
+    list->ClearSelectionNow();
 
-    // The list must match the table before an error box lets it repaint.
-    Exception *failure = nullptr;
-    bool outOfMemory = false;
-    try {
-        // From the last block up, so the rows of the blocks still to go keep their
-        // indices.
-        for (auto block = merged.rbegin(); block != merged.rend(); ++block)
-            Tlk.DeleteEntry(static_cast<std::uint32_t>(block->first),
-                            static_cast<std::uint32_t>(block->second));
-    } catch (Exception *error) {
-        failure = error;
-    } catch (const std::bad_alloc &) {
-        outOfMemory = true;
+    std::vector<TLKRange> ranges;
+    ranges.reserve(merged.size());
+    for (const auto &[top, bottom] : merged)
+        ranges.push_back({static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(bottom)});
+    // All blocks in one pass; the table checks them all before it changes anything,
+    // so a failure leaves every entry in place.
+    const TLKChangeFlags flags = Tlk.GetChangeFlags();
+    TLKSavedEntries removed;
+    if (Guarded([&] { removed = Tlk.TakeEntries(ranges); })) {
+        const QString what = QStringLiteral("Delete %1").arg(EntriesText(removed.Count()));
+        PushStep(new TRemoveEntriesCommand(*this, what, std::move(removed), flags));
     }
     TableChanged({TableChange::RowsRemoved, first, merged.back().second});
-    if (failure != nullptr) ShowError(failure);
-    if (outOfMemory) ShowOutOfMemory();
     const auto count = static_cast<int>(EntryCount());
     list->clearSelection();
     if (count > first) {

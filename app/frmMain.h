@@ -15,6 +15,9 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
+class QUndoCommand;
+class QUndoStack;
+struct TTableStep;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -70,6 +73,34 @@ public:
     // Returns whether the window may close.
     bool FormClose();
 
+    // Undo and Redo (Edit menu, after the items above).
+    QUndoStack *UndoStack = nullptr;
+    QAction *Undo1 = nullptr;
+    QAction *Redo1 = nullptr;
+    // The table differs from what was last opened or saved.
+    bool HasUnsavedChanges() const;
+
+    // For the undo steps: bring the window in step with what one did, or drop the
+    // history when one could not be carried out.
+    void ShowStep(const TTableStep &step);
+    void UndoFailed();
+    // Runs one table operation; an error it raises is shown and false returned. No
+    // error may leave a Qt event handler, which would end the program.
+    template <class Operation>
+    bool Guarded(Operation &&operation) {
+        try {
+            operation();
+            return true;
+        } catch (GlobalExceptions::Exception *error) {
+            ShowError(error);
+        } catch (const std::bad_alloc &) {
+            ShowOutOfMemory();
+        }
+        return false;
+    }
+
+    void SwapFileName(QByteArray &other);
+
     // The program's talk table.
     TTLK Tlk;
 
@@ -97,22 +128,13 @@ private:
     void EnableCommands();
     void SetTableCommandsEnabled(bool enabled);
     void ShowError(GlobalExceptions::Exception *error);
-    // Runs one table operation; an error it raises is shown and false returned. No
-    // error may leave a Qt event handler, which would end the program.
-    template <class Operation>
-    bool Guarded(Operation &&operation) {
-        try {
-            operation();
-            return true;
-        } catch (GlobalExceptions::Exception *error) {
-            ShowError(error);
-        } catch (const std::bad_alloc &) {
-            ShowOutOfMemory();
-        }
-        return false;
-    }
     void ShowOutOfMemory();
     void SetTitleFor(const QString &path);
+    void ShowTitle();
+    void PushStep(QUndoCommand *step);
+    void ForgetHistory(bool saved);
+    void UpdateModifiedMark();
+    void SelectRows(const std::vector<TLKRange> &rows);
     // Asks to save unsaved changes. False when the user wanted them saved and they
     // were not (save dialog cancelled, or the write failed): the asking command stops.
     bool QuerySave();
@@ -134,6 +156,7 @@ private:
     QByteArray FileNameBytes;
     QLabel *Panel0 = nullptr;
     QLabel *Panel1 = nullptr;
+    QLabel *PanelModified = nullptr;
     // The entry the last Find or Find Next selected, while nothing has reshaped the
     // table since; -1 otherwise.
     int LastFoundEntry = -1;

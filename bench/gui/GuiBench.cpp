@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
@@ -100,7 +101,7 @@ int main(int argc, char **argv) {
     QApplication::processEvents();
     TListView *list = frmMain->ListView1;
 
-    std::vector<double> open, gotoLast, findNone, scrollEnd;
+    std::vector<double> open, gotoLast, findNone, scrollEnd, deleteRows, undoDelete;
     double guiGrowth = 0;
     for (int run = 0; run < Runs; ++run) {
         // File, Open until the list has drawn its first rows.
@@ -152,6 +153,26 @@ int main(int argc, char **argv) {
         list->viewport()->repaint();
         scrollEnd.push_back(Millis(s));
         QApplication::processEvents();
+
+        // Delete every tenth row (100,000 separate rows), then undo it: from the command
+        // until the list has drawn the result.
+        QItemSelection every10th;
+        for (int r = 0; r < 1000000; r += 10)
+            every10th.append(
+                QItemSelectionRange(list->Model()->index(r, 0), list->Model()->index(r, 2)));
+        list->selectionModel()->select(every10th, QItemSelectionModel::ClearAndSelect);
+        QElapsedTimer d;
+        d.start();
+        frmMain->DeleteEntry1->trigger();
+        list->viewport()->repaint();
+        deleteRows.push_back(Millis(d));
+        if (list->ItemCount() != static_cast<int>(stats.entries) - 100000) return 1;
+        d.restart();
+        frmMain->Undo1->trigger();
+        list->viewport()->repaint();
+        undoDelete.push_back(Millis(d));
+        if (list->ItemCount() != static_cast<int>(stats.entries)) return 1;
+        QApplication::processEvents();
     }
     const auto [guiPeak, guiNow] = Memory();
 
@@ -176,6 +197,10 @@ int main(int argc, char **argv) {
         Median(findNone), Median(coreFind));
     std::printf("scroll top to end and paint:                   median %.2f ms\n",
                 Median(scrollEnd));
+    std::printf("delete 100,000 separate rows, until painted:  median %.1f ms\n",
+                Median(deleteRows));
+    std::printf("undo that delete, until painted:               median %.1f ms\n",
+                Median(undoDelete));
     std::printf("resident growth on loading: core alone %.1f MiB, editor's Open %.1f MiB\n",
                 coreGrowth, guiGrowth);
     std::printf(

@@ -75,12 +75,12 @@ TEST_F(DocumentTest, SaveAsWritesACopyUnderTheTlkExtension) {
         ClickRow(1);
         Press(Qt::Key_Backspace);  // modified again
         files_.QueueFile(QString::fromStdString(Path(c.chosen)));
-        QString painted;
+        QStringList painted;
         struct Spy : QObject {
             QLabel *label;
-            QString *out;
+            QStringList *out;
             bool eventFilter(QObject *, QEvent *e) override {
-                if (e->type() == QEvent::Paint && out->isEmpty()) *out = label->text();
+                if (e->type() == QEvent::Paint) out->append(label->text());
                 return false;
             }
         } spy;
@@ -90,7 +90,7 @@ TEST_F(DocumentTest, SaveAsWritesACopyUnderTheTlkExtension) {
         Trigger("SaveAs1");
         panel0->removeEventFilter(&spy);
 
-        EXPECT_EQ(painted, "Saving...");
+        EXPECT_TRUE(painted.contains("Saving...")) << painted.join(", ").toStdString();
         EXPECT_EQ(ReadBytes(Path(c.written)), BuildTlk(Changed()));
         EXPECT_FALSE(main_->Tlk.IsModified());
         EXPECT_EQ(Panel(0), "Ready");

@@ -90,11 +90,15 @@ TEST_F(EditorTest, MenusCarryTheirCaptionsAndShortcutsInOrder) {
                                           {"Save As...", ""},
                                           {"Close", "Ctrl+C"},
                                           {"Exit", "Alt+X"}}));
+    // New commands come after the specified ones, behind a separator.
     EXPECT_EQ(items(main_->Edit1), (Items{{"Edit entry", "Enter"},
                                           {"Clear entry", "Backspace"},
                                           {"Add Entry", "Ctrl+Enter"},
                                           {"Insert Entry", "Ins"},
-                                          {"Delete Entry(s)", "Del"}}));
+                                          {"Delete Entry(s)", "Del"},
+                                          {"", ""},
+                                          {"Undo", "Ctrl+Z"},
+                                          {"Redo", "Ctrl+Y"}}));
     EXPECT_EQ(items(main_->Search1),
               (Items{{"Find", "F7"}, {"Find Next", "F3"}, {"Go to...", "F5"}}));
 }
