@@ -24,6 +24,7 @@
 
 #include "bench/BenchData.h"
 #include "tlk/TTLK.h"
+#include "tlk/TableDiff.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ struct Files {
     std::string table;    // the generated table
     std::string saved;    // SaveTable's target
     std::string written;  // the plain write's target
+    std::string changed;  // the table with some entries changed, for diff
     benchdata::TableStats stats;
 };
 Files files;
@@ -352,6 +354,78 @@ void BM_PutBackEntries(benchmark::State &state, bool spread) {
         [&saved](TTLK &table) { table.PutBackEntries(saved); });
 }
 
+// ---- diff ----------------------------------------------------------------------
+
+// Entries changed in the second table of the diff, spread over the whole table.
+constexpr std::uint32_t DiffChanges = 1000;
+
+// The second table: the generated one with DiffChanges texts replaced.
+bool WriteChangedTable(std::string *error) {
+    try {
+        TTLK table(files.table.c_str());
+        const std::uint32_t count = table.GetCount();
+        for (std::uint32_t k = 0; k < DiffChanges && k < count; ++k)
+            table.SetText(
+                static_cast<std::uint32_t>(std::uint64_t{k} * count / DiffChanges + 7) % count,
+                "A line the patch rewrote.");
+        table.SaveTable(files.changed.c_str());
+    } catch (GlobalExceptions::Exception *e) {
+        *error = e->GetErrorText();
+        delete e;
+        return false;
+    }
+    return true;
+}
+
+// What tlktool diff does before it prints: load both tables, line them up, and tell the
+// fields of each changed entry.
+void BM_Diff(benchmark::State &state) {
+    for (auto _ : state) {
+        TTLK a(files.table.c_str());
+        TTLK b(files.changed.c_str());
+        try {
+            const tlk::TableView x(a);
+            const tlk::TableView y(b);
+            std::uint32_t changed = 0;
+            for (const tlk::Hunk &h : tlk::AlignTables(x, y))
+                for (std::uint32_t k = 0; k < h.oldCount && k < h.newCount; ++k)
+                    changed += tlk::DifferentFields(x, h.oldFirst + k, y, h.newFirst + k) != 0;
+            if (changed != DiffChanges) {
+                state.SkipWithError("the diff did not find the changed entries");
+                return;
+            }
+        } catch (GlobalExceptions::Exception *e) {
+            state.SkipWithError(e->GetErrorText());
+            delete e;
+            return;
+        }
+        state.PauseTiming();
+        a.CloseTable();
+        b.CloseTable();
+        state.ResumeTiming();
+    }
+}
+
+void BM_LoadBoth(benchmark::State &state) {
+    for (auto _ : state) {
+        TTLK a(files.table.c_str());
+        TTLK b(files.changed.c_str());
+        try {
+            a.LoadData();
+            b.LoadData();
+        } catch (GlobalExceptions::Exception *e) {
+            state.SkipWithError(e->GetErrorText());
+            delete e;
+            return;
+        }
+        benchmark::DoNotOptimize(a.GetCount() + b.GetCount());
+        state.PauseTiming();
+        a.CloseTable();
+        b.CloseTable();
+        state.ResumeTiming();
+    }
+}
+
 // Memory first, while the process has allocated nothing else.
 BENCHMARK(BM_LoadMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -389,6 +463,8 @@ BENCHMARK_CAPTURE(BM_PutBackEntries, one_block, false)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_Diff)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadBoth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- the ratios, printed after the usual table ------------------------------------
 
@@ -425,6 +501,8 @@ public:
               "BM_PlainWriteFsync", "target <= 2");
         Ratio(out, "save to a new name / plain write + fsync", "BM_SaveNewFile",
               "BM_PlainWriteFsync", "target <= 2");
+        Ratio(out, "diff of two tables 1,000 entries apart / loading both", "BM_Diff",
+              "BM_LoadBoth", "target <= 3");
         Rate(out, "search, no hit, case ignored", "BM_FindNoHitNoCase");
         Rate(out, "search, no hit, case respected", "BM_FindNoHitCase");
         double once, oneByOne;
@@ -534,11 +612,17 @@ int main(int argc, char **argv) {
     files.table = files.dir + "/table.tlk";
     files.saved = files.dir + "/saved.tlk";
     files.written = files.dir + "/written.bin";
+    files.changed = files.dir + "/changed.tlk";
 
     std::string error;
     std::fprintf(stderr, "writing %u entries to %s\n", entries, files.table.c_str());
     if (!benchdata::WriteTable(files.table, entries, benchdata::DefaultSeed, &files.stats,
                                &error)) {
+        std::fprintf(stderr, "tlk_bench: %s\n", error.c_str());
+        std::filesystem::remove_all(files.dir);
+        return 1;
+    }
+    if (!WriteChangedTable(&error)) {
         std::fprintf(stderr, "tlk_bench: %s\n", error.c_str());
         std::filesystem::remove_all(files.dir);
         return 1;
@@ -554,6 +638,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "kept %s\n", files.table.c_str());
         std::filesystem::remove(files.saved);
         std::filesystem::remove(files.written);
+        std::filesystem::remove(files.changed);
     } else {
         std::filesystem::remove_all(files.dir);
     }

@@ -16,6 +16,11 @@ std::uint32_t ParseNumber(const std::string &option, const std::string &text) {
     return static_cast<std::uint32_t>(value);
 }
 
+void ExpectOperands(const Args &args, std::size_t count, const char *synopsis) {
+    if (args.positional.size() != count + 1)
+        throw UsageError{std::string("usage: tlktool ") + synopsis};
+}
+
 Args ParseArgs(int argc, char **argv) {
     Args args;
     bool optionsEnded = false;
@@ -64,6 +69,18 @@ Args ParseArgs(int argc, char **argv) {
         } else if (name == "--codepage") {
             args.codePage = takeValue();
             if (args.codePage.empty()) throw UsageError{"--codepage needs a name"};
+        } else if (name == "-o" || name == "--output") {
+            args.output = takeValue();
+            if (args.output.empty()) throw UsageError{name + " needs a file name"};
+        } else if (name == "--format") {
+            args.format = takeValue();
+        } else if (name == "--reuse") {
+            noValue();
+            args.reuse = true;
+        } else if (name == "--prefer") {
+            args.prefer = takeValue();
+            if (args.prefer != "ours" && args.prefer != "theirs")
+                throw UsageError{"--prefer takes ours or theirs, not '" + args.prefer + "'"};
         } else if (name == "--from") {
             args.from = ParseNumber(name, takeValue());
             args.hasFrom = true;

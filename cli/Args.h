@@ -1,6 +1,7 @@
 #pragma once
 // Plain command-line parsing for tlktool: options may stand anywhere, "--" ends
 // them, and an option's value is the next word or follows an '='.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,10 +25,17 @@ struct Args {
     bool hasCount = false;
     std::uint32_t from = 0;
     std::uint32_t count = 0;
+    std::string output;  // -o: the file to write
+    std::string format;  // diff: how to print the differences
+    bool reuse = false;
+    std::string prefer;  // merge: the side that settles conflicts
 };
 
 // Throws UsageError for an unknown option, a missing value or a bad number.
 Args ParseArgs(int argc, char **argv);
+
+// Throws UsageError with the synopsis unless the command has exactly `count` operands.
+void ExpectOperands(const Args &args, std::size_t count, const char *synopsis);
 
 // A decimal entry index or count that fits in 32 bits; throws UsageError otherwise.
 std::uint32_t ParseNumber(const std::string &option, const std::string &text);

@@ -7,54 +7,12 @@
 #include <cstring>
 #include <map>
 
+#include "cli/Output.h"
 #include "cli/TextConvert.h"
 #include "platform/CodePage.h"
 #include "tlk/TTLK.h"
 
 namespace cli {
-
-namespace {
-
-// Standard output through one large buffer; a dump of a big table is many lines.
-class Output {
-public:
-    ~Output() { std::fwrite(buffer_.data(), 1, buffer_.size(), stdout); }
-
-    std::string &Buffer() { return buffer_; }
-    void Line(const std::string &text) {
-        buffer_ += text;
-        buffer_.push_back('\n');
-        FlushIfFull();
-    }
-    void FlushIfFull() {
-        if (buffer_.size() >= (1u << 20)) Write();
-    }
-    // Writes everything and reports a failed or short write.
-    void Finish() {
-        Write();
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
-            throw Failure{std::string("cannot write the output: ") + std::strerror(errno)};
-    }
-
-private:
-    void Write() {
-        if (buffer_.empty()) return;
-        if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
-            buffer_.clear();
-            throw Failure{std::string("cannot write the output: ") + std::strerror(errno)};
-        }
-        buffer_.clear();
-    }
-
-    std::string buffer_;
-};
-
-void ExpectOperands(const Args &args, std::size_t count, const char *synopsis) {
-    if (args.positional.size() != count + 1)
-        throw UsageError{std::string("usage: tlktool ") + synopsis};
-}
-
-}  // namespace
 
 int RunInfo(const Args &args) {
     ExpectOperands(args, 1, "info FILE");

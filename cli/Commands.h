@@ -4,17 +4,13 @@
 #include <string>
 
 #include "cli/Args.h"
+#include "cli/Output.h"
 
 namespace cli {
 
-// A failure outside the table (the output cannot be written, a file is in the way).
-struct Failure {
-    std::string text;
-};
-
 // Exit codes.
 constexpr int ExitOk = 0;
-constexpr int ExitNoMatch = 1;  // find: nothing matched
+constexpr int ExitNoMatch = 1;  // find: nothing matched; diff: the tables differ; merge: conflicts
 constexpr int ExitUsage = 2;
 constexpr int ExitFailure = 3;
 
@@ -22,5 +18,8 @@ int RunInfo(const Args &args);
 int RunDump(const Args &args);
 int RunFind(const Args &args);
 int RunSample(const Args &args);
+int RunDiff(const Args &args);
+int RunAppend(const Args &args);
+int RunMerge(const Args &args);
 
 }  // namespace cli

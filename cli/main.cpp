@@ -27,6 +27,16 @@ const char HelpText[] =
     "                            (given in UTF-8); --all lists every such entry\n"
     "  sample FILE [--force]     writes a small demo table to FILE (--force\n"
     "                            replaces an existing file)\n"
+    "  diff A B [--format jsonl] entries added, removed and changed from A to B,\n"
+    "                            with the fields that differ; exit 1 when the\n"
+    "                            tables differ, 0 when they are the same\n"
+    "  append BASE ADDITIONS -o OUT [--reuse]\n"
+    "                            BASE with the entries of the table ADDITIONS\n"
+    "                            added at its end; prints each one's new index\n"
+    "  merge BASE OURS THEIRS -o OUT [--prefer ours|theirs]\n"
+    "                            three-way merge entry by entry; conflicts are\n"
+    "                            listed, exit 1 and OUT not written, unless\n"
+    "                            --prefer settles them for one side\n"
     "\n"
     "Options:\n"
     "  --codepage NAME           code page of the texts (default windows-1252;\n"
@@ -35,10 +45,17 @@ const char HelpText[] =
     "  --whole-word              find: match whole words only\n"
     "  --all                     find: every matching entry, not just the first\n"
     "  --from N, --count N       dump: first entry and number of entries\n"
+    "  --format jsonl            diff: one JSON object per difference\n"
+    "  -o OUT, --output OUT      append, merge: the table to write (written\n"
+    "                            whole to a temporary file, then renamed)\n"
+    "  --reuse                   append: an entry whose text, name and unk2 BASE\n"
+    "                            already has gets that entry's index instead\n"
+    "  --prefer ours|theirs      merge: settle every conflict for that side\n"
     "  -h, --help                this text\n"
     "  --                        ends the options (for a TEXT that starts with -)\n"
     "\n"
-    "Exit status: 0 done, 1 find matched nothing, 2 wrong command line,\n"
+    "Exit status: 0 done, 1 find matched nothing, diff found differences or\n"
+    "merge found conflicts, 2 wrong command line,\n"
     "3 the file or the output failed (the error's text is on stderr).\n";
 
 void PrintError(const char *text) {
@@ -67,11 +84,21 @@ int Run(int argc, char **argv) {
     if ((args.caseSensitive || args.wholeWord || args.all) && !isFind)
         throw cli::UsageError{"--case, --whole-word and --all belong to find"};
     if (args.force && command != "sample") throw cli::UsageError{"--force belongs to sample"};
+    if (!args.output.empty() && command != "append" && command != "merge")
+        throw cli::UsageError{"-o belongs to append and merge"};
+    if (!args.format.empty() && command != "diff")
+        throw cli::UsageError{"--format belongs to diff"};
+    if (args.reuse && command != "append") throw cli::UsageError{"--reuse belongs to append"};
+    if (!args.prefer.empty() && command != "merge")
+        throw cli::UsageError{"--prefer belongs to merge"};
 
     if (command == "info") return cli::RunInfo(args);
     if (isDump) return cli::RunDump(args);
     if (isFind) return cli::RunFind(args);
     if (command == "sample") return cli::RunSample(args);
+    if (command == "diff") return cli::RunDiff(args);
+    if (command == "append") return cli::RunAppend(args);
+    if (command == "merge") return cli::RunMerge(args);
     throw cli::UsageError{"unknown command " + command};
 }
 

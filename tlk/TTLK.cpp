@@ -270,3 +270,9 @@ const TLKHeader &TTLK::GetHeader() {
     LoadTable();
     return Header;
 }
+
+const TLKEntry &TTLK::GetRecord(std::uint32_t index) {
+    LoadTable();
+    CheckIndex(index, "TTLK::GetRecord");
+    return Entries[index];
+}

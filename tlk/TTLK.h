@@ -113,6 +113,9 @@ public:
     std::uint32_t GetTextSize(std::uint32_t index);
     // The header as loaded (its EntryCount kept up to date).
     const TLKHeader &GetHeader();
+    // The entry's record as held: every byte of Misc, Null and Offset as stored. Valid
+    // until the table's next change.
+    const TLKEntry &GetRecord(std::uint32_t index);
 
     // Read-only views for searches, which may run on a worker thread beside the GUI's own
     // reads: they load nothing and write nothing (GetMisc shares one buffer). The texts

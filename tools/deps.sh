@@ -16,5 +16,5 @@ install_missing() {
 }
 
 # What building the program and its tests needs.
-BUILD_PACKAGES=(g++ make cmake pkg-config libicu-dev libpcre2-dev googletest libgtest-dev
-                libbenchmark-dev qt6-base-dev)
+BUILD_PACKAGES=(g++ make cmake pkg-config libicu-dev libpcre2-dev libdtl-dev googletest libgtest-dev
+                libbenchmark-dev qt6-base-dev git)

@@ -165,4 +165,176 @@ TEST_F(CliTest, ASaveBeyondTheFileSizeLimitFailsInsteadOfKillingTheTool) {
     EXPECT_EQ(ReadBytes(path), HeaderBytes(0, 20));
 }
 
+// ---- diff, append, merge ----------------------------------------------------------
+
+TEST_F(CliTest, DiffListsChangesAndExitsLikeDiff) {
+    const std::string a = BuildTlk({{"Hello", "greet", 1}, {"Bye"}, {"Gone"}, {"Stay"}});
+    const std::string b =
+        BuildTlk({{"Hello there", "greet", 2}, {"Bye"}, {"Stay"}, {"Caf\xE9", "new", 0}});
+    const std::string &pa = dir_.Write("a.tlk", a), &pb = dir_.Write("b.tlk", b);
+
+    const Result text = Run({"diff", pa, pb});
+    EXPECT_EQ(text.exit, 1) << text.err;
+    EXPECT_EQ(text.out,
+              "entry 0 changed\n"
+              "  unk2: 1 -> 2\n"
+              "  text: \"Hello\" -> \"Hello there\"\n"
+              "entry 2 removed\n"
+              "  unk1: 7\n"
+              "  misc: \"\"\n"
+              "  unk2: 0\n"
+              "  text: \"Gone\"\n"
+              "entry 3 added\n"
+              "  unk1: 7\n"
+              "  misc: \"new\"\n"
+              "  unk2: 0\n"
+              "  text: \"Caf\xC3\xA9\"\n"
+              "1 changed, 1 removed, 1 added\n");
+
+    const Result json = Run({"diff", pa, pb, "--format", "jsonl"});
+    EXPECT_EQ(json.exit, 1) << json.err;
+    EXPECT_EQ(
+        json.out,
+        "{\"change\":\"changed\",\"index\":0,\"new_index\":0,"
+        "\"old\":{\"unk2\":1,\"text\":\"Hello\"},\"new\":{\"unk2\":2,\"text\":\"Hello there\"}}\n"
+        "{\"change\":\"removed\",\"index\":2,\"old\":{\"unk1\":7,\"misc\":\"\",\"null\":0,"
+        "\"offset\":null,\"unk2\":0,\"text\":\"Gone\"}}\n"
+        "{\"change\":\"added\",\"new_index\":3,\"new\":{\"unk1\":7,\"misc\":\"new\",\"null\":0,"
+        "\"offset\":null,\"unk2\":0,\"text\":\"Caf\xC3\xA9\"}}\n");
+
+    // Texts in the code page asked for: 0xE9 is a Cyrillic letter in windows-1251.
+    const Result cyrillic = Run({"diff", pa, pb, "--codepage", "windows-1251"});
+    EXPECT_NE(cyrillic.out.find("\"Caf\xD0\xB9\""), std::string::npos) << cyrillic.out;
+
+    // Odd values that only the bytes show, the header's among them.
+    const std::string odd = HeaderBytes(1, 64) +
+                            RecordBytes(7, std::string("n\0\x01", 3), 9, 2, 0, 3) +
+                            std::string(4, '\0') + "Hi";
+    const std::string plain = BuildTlk({{"Hi", "n"}});
+    const Result fields = Run({"diff", dir_.Write("odd.tlk", odd), dir_.Write("plain.tlk", plain)});
+    EXPECT_EQ(fields.out,
+              "header changed\n"
+              "  data offset: 64 -> 60 (right after the records)\n"
+              "entry 0 changed\n"
+              "  misc: \"n\" (bytes 6e0001" +
+                  std::string(38, '0') +
+                  ") -> \"n\"\n"
+                  "  null: 3 -> 0\n"
+                  "  offset: 9 -> 0 (back to back)\n"
+                  "1 changed, 0 removed, 0 added, header changed\n");
+
+    const Result same = Run({"diff", pa, dir_.Write("copy.tlk", a)});
+    EXPECT_EQ(same.exit, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+
+    const Result missing = Run({"diff", pa, dir_.File("missing.tlk")});
+    EXPECT_EQ(missing.exit, 3);
+    EXPECT_NE(missing.err.find(dir_.File("missing.tlk") + ": EWin32Error"), std::string::npos)
+        << missing.err;
+    EXPECT_EQ(Run({"diff", pa, pb, "--format", "xml"}).exit, 2);
+    EXPECT_EQ(Run({"diff", pa}).exit, 2);
+}
+
+TEST_F(CliTest, AppendPrintsEachNewIndex) {
+    const std::string &base = dir_.Write("base.tlk", BuildTlk({{"Hello", "greet"}, {"Bye"}}));
+    const std::string &more = dir_.Write("more.tlk", BuildTlk({{"New line", "npc", 4}, {"Bye"}}));
+    const std::string &out = dir_.File("out.tlk");
+    const Result r = Run({"append", base, more, "-o", out, "--reuse"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "addition 0: entry 2\naddition 1: entry 1 (already in BASE)\n");
+    EXPECT_EQ(ReadBytes(out), BuildTlk({{"Hello", "greet"}, {"Bye"}, {"New line", "npc", 4}}));
+
+    EXPECT_EQ(Run({"append", base, more}).exit, 2);  // no -o
+    const Result bad = Run({"append", base, dir_.Write("bad.tlk", "nonsense"), "-o", out});
+    EXPECT_EQ(bad.exit, 3);
+    EXPECT_EQ(ReadBytes(out), BuildTlk({{"Hello", "greet"}, {"Bye"}, {"New line", "npc", 4}}));
+}
+
+TEST_F(CliTest, MergeWritesOnlyWhatIsSettled) {
+    const std::string &base = dir_.Write("base.tlk", BuildTlk({{"a"}, {"b"}, {"c"}}));
+    const std::string &ours = dir_.Write("ours.tlk", BuildTlk({{"a"}, {"B1"}, {"c"}, {"d"}}));
+    const std::string &theirs = dir_.Write("theirs.tlk", BuildTlk({{"a"}, {"B2"}, {"c"}}));
+    const std::string &out = dir_.Write("out.tlk", "old contents");
+
+    const Result conflict = Run({"merge", base, ours, theirs, "-o", out});
+    EXPECT_EQ(conflict.exit, 1) << conflict.err;
+    EXPECT_EQ(conflict.out, "conflict: entry 1: changed on both sides, differently\n");
+    EXPECT_EQ(ReadBytes(out), "old contents");
+
+    const Result settled = Run({"merge", base, ours, theirs, "-o", out, "--prefer", "theirs"});
+    EXPECT_EQ(settled.exit, 0) << settled.err;
+    EXPECT_EQ(settled.out, "settled for theirs: entry 1: changed on both sides, differently\n");
+    EXPECT_EQ(ReadBytes(out), BuildTlk({{"a"}, {"B2"}, {"c"}, {"d"}}));
+
+    // Written over OURS itself, as a merge driver does.
+    const std::string &clean = dir_.Write("clean.tlk", BuildTlk({{"A"}, {"b"}, {"c"}}));
+    const Result merged = Run({"merge", base, clean, ours, "-o", clean});
+    EXPECT_EQ(merged.exit, 0) << merged.err;
+    EXPECT_EQ(merged.out, "");
+    EXPECT_EQ(ReadBytes(clean), BuildTlk({{"A"}, {"B1"}, {"c"}, {"d"}}));
+
+    EXPECT_EQ(Run({"merge", base, ours, theirs, "-o", out, "--prefer", "mine"}).exit, 2);
+    EXPECT_EQ(Run({"merge", base, ours, "-o", out}).exit, 2);
+    EXPECT_EQ(Run({"diff", base, ours, "--prefer", "ours"}).exit, 2);
+}
+
+// git with the textconv and the merge driver that the README describes, in a scratch repository.
+TEST_F(CliTest, GitDiffAndMergeDriver) {
+    const std::string repo = dir_.Path() + "/repo";
+    const std::string tool = Quote(TLKTOOL);
+    auto git = [&](const std::string &commands) {
+        const std::string script = "cd " + Quote(repo) + " && export HOME=" + Quote(dir_.Path()) +
+                                   " GIT_CONFIG_NOSYSTEM=1 && " + commands;
+        const std::string &log = dir_.File("git.log");
+        const int status =
+            std::system(("sh -c " + Quote(script) + " >" + Quote(log) + " 2>&1").c_str());
+        return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(log), ""};
+    };
+    auto put = [&](const std::vector<TlkEntry> &entries) {
+        WriteBytes(repo + "/t.tlk", BuildTlk(entries));
+    };
+
+    ASSERT_EQ(std::system(("mkdir " + Quote(repo)).c_str()), 0);
+    Result r =
+        git("git init -q -b main && git config user.name t && git config user.email t@t"
+            " && printf '*.tlk diff=tlk merge=tlk\\n' > .gitattributes"
+            " && git config diff.tlk.textconv '" +
+            tool +
+            " dump'"
+            " && git config merge.tlk.driver '" +
+            tool + " merge %O %A %B -o %A'");
+    ASSERT_EQ(r.exit, 0) << r.out;
+    put({{"one"}, {"two"}, {"three"}});
+    ASSERT_EQ(git("git add . && git commit -q -m base").exit, 0);
+
+    ASSERT_EQ(git("git checkout -q -b theirs").exit, 0);
+    put({{"one"}, {"two"}, {"three"}, {"four"}});
+    ASSERT_EQ(git("git commit -q -am append && git checkout -q main").exit, 0);
+    put({{"One"}, {"two"}, {"three"}});
+    ASSERT_EQ(git("git commit -q -am change").exit, 0);
+
+    r = git("git diff HEAD~1 -- t.tlk");
+    EXPECT_NE(r.out.find("-{\"index\":0,\"misc\":\"\",\"unk1\":7,\"unk2\":0,\"text\":\"one\"}\n"
+                         "+{\"index\":0,\"misc\":\"\",\"unk1\":7,\"unk2\":0,\"text\":\"One\"}\n"),
+              std::string::npos)
+        << r.out;
+
+    r = git("git merge -q --no-edit theirs");
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_EQ(ReadBytes(repo + "/t.tlk"), BuildTlk({{"One"}, {"two"}, {"three"}, {"four"}}));
+
+    // The same entry changed on two branches: the merge stops and the file stays ours.
+    ASSERT_EQ(git("git checkout -q -b other").exit, 0);
+    put({{"One"}, {"2"}, {"three"}, {"four"}});
+    ASSERT_EQ(git("git commit -q -am two && git checkout -q main").exit, 0);
+    put({{"One"}, {"TWO"}, {"three"}, {"four"}});
+    ASSERT_EQ(git("git commit -q -am TWO").exit, 0);
+    r = git("git merge -q --no-edit other");
+    EXPECT_NE(r.exit, 0);
+    EXPECT_NE(r.out.find("conflict: entry 1: changed on both sides, differently"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(ReadBytes(repo + "/t.tlk"), BuildTlk({{"One"}, {"TWO"}, {"three"}, {"four"}}));
+}
+
 }  // namespace
