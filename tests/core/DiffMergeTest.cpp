@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SaveFaults.h"
 #include "support/TestBuilder.h"
 #include "tlk/TableDiff.h"
 #include "tlk/TableMerge.h"
@@ -292,6 +293,46 @@ TEST(TableAppend, ReuseTakesTheFirstMatch) {
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0].index, 0u);
     EXPECT_EQ(out.Count(), 2u);
+}
+
+TEST(TableWriter, AFailedWriteLeavesTheOldFile) {
+    ScratchDir dir;
+    TTLK table(dir.Write("in.tlk", Spec("abc")).c_str());
+    const tlk::TableView view(table);
+    tlk::TableWriter writer;
+    for (std::uint32_t i = 0; i < view.Count(); ++i) writer.Keep(view, i);
+    const std::string &out = dir.Write("out.tlk", "old contents");
+    using platform::SaveStep;
+    struct Case {
+        const char *what;
+        std::int64_t writeBytes;
+        SaveStep step;
+        const char *error;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"header",  7,   SaveStep::None,   "cannot write "},
+        {"records", 50,  SaveStep::None,   "cannot write "},
+        {"texts",   141, SaveStep::None,   "cannot write "},
+        {"flush",   -1,  SaveStep::Flush,  "cannot write "},
+        {"rename",  -1,  SaveStep::Rename, "cannot replace "},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        platform::FailSaveWritesAfter(c.writeBytes);
+        platform::FailSaveStep(c.step);
+        std::string error;
+        const bool written = writer.Write(out, &error);
+        platform::FailSaveStep(SaveStep::None);
+        platform::FailSaveWritesAfter(-1);
+        EXPECT_FALSE(written) << c.what;
+        EXPECT_EQ(error.rfind(c.error + out + ": ", 0), 0u) << c.what << ": " << error;
+        EXPECT_EQ(ReadBytes(out), "old contents") << c.what;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.tlk", "out.tlk"})) << c.what;
+    }
+    std::string error;
+    EXPECT_TRUE(writer.Write(out, &error)) << error;
+    EXPECT_EQ(ReadBytes(out), Spec("abc"));
 }
 
 }  // namespace
