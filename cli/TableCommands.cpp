@@ -283,7 +283,9 @@ int RunDiff(const Args &args) {
     Output out;
     DiffPrinter print(platform::CodePage::Active(), args.format == "jsonl", out);
     bool differ = false;
-    if ((x.OddDataOffset() || y.OddDataOffset()) && x.DataOffset() != y.DataOffset()) {
+    // Like an entry's Offset, the data offset counts only where it is not the usual one.
+    if (x.OddDataOffset() != y.OddDataOffset() ||
+        (x.OddDataOffset() && x.DataOffset() != y.DataOffset())) {
         print.Header(x, y);
         differ = true;
     }

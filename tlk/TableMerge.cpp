@@ -303,6 +303,7 @@ std::vector<Appended> AppendEntries(const TableView &base, const std::vector<New
     constexpr std::uint32_t None = 0xFFFFFFFFu;
     std::unordered_map<EntryKey, std::uint32_t, EntryKeyHash> found;
     if (reuse) {
+        found.reserve(additions.size());
         for (const NewEntry &e : additions)
             found.emplace(EntryKey{{e.text, e.size}, {e.name, e.nameLength}, e.unk2}, None);
         for (std::uint32_t i = 0; i < base.Count(); ++i) {
