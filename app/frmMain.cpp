@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/CodePageMenu.h"
 #include "app/TableCommands.h"
 #include "forms/frmAbout.h"
 #include "forms/frmEdit.h"
@@ -23,6 +24,7 @@
 #include "gui/Convert.h"
 #include "gui/MessageBox.h"
 #include "gui/Modal.h"
+#include "platform/CodePage.h"
 
 using GlobalExceptions::Exception;
 
@@ -81,6 +83,10 @@ void TfrmMain::CreateComponents() {
     PanelModified->setObjectName(QStringLiteral("PanelModified"));
     PanelModified->setFixedHeight(16);
     StatusBar1->addPermanentWidget(PanelModified);
+    PanelCodePage = new QLabel(StatusBar1);
+    PanelCodePage->setObjectName(QStringLiteral("PanelCodePage"));
+    PanelCodePage->setFixedHeight(16);
+    StatusBar1->addPermanentWidget(PanelCodePage);
     setStatusBar(StatusBar1);
 
     MainMenu1 = menuBar();
@@ -94,6 +100,14 @@ void TfrmMain::CreateComponents() {
     // A command of its own on the menu bar, without a menu below it.
     About1 = MainMenu1->addAction(QStringLiteral("&About"));
     About1->setObjectName(QStringLiteral("About1"));
+    // Menus of their own come after the specified ones.
+    CodePage1 = MainMenu1->addMenu(QStringLiteral("&Code page"));
+    CodePage1->setObjectName(QStringLiteral("CodePage1"));
+    CodePageMenu = new TCodePageMenu(CodePage1, this);
+    connect(CodePageMenu, &TCodePageMenu::Chosen, this,
+            [this](const QString &name) { ChooseCodePage(name); });
+    connect(CodePageMenu, &TCodePageMenu::DefaultChosen, this,
+            [this] { SetDefaultCodePage(PageName); });
 
     Open1 = AddItem(File1, "Open1", "Open", {QKeySequence(Qt::CTRL | Qt::Key_O)});
     Save1 = AddItem(File1, "Save1", "Save", {QKeySequence(Qt::CTRL | Qt::Key_S)});
@@ -164,12 +178,35 @@ void TfrmMain::ShowTotal(std::uint32_t count) {
     SetPanel(1, QStringLiteral("Total entries: %1").arg(count));
 }
 
+bool TfrmMain::UseCodePage(const QString &name) {
+    const QByteArray latin = name.toLatin1();
+    if (!platform::CodePage::Select(latin.constData())) {
+        gui::ShowMessage(
+            gui::ErrorBox(QStringLiteral("\"%1\" is not a single-byte code page.").arg(name)));
+        CodePageMenu->ShowChosen(PageName);
+        return false;
+    }
+    // The search's case folding and word test follow the page.
+    BuildLowerCaseTable();
+    PageName = name;
+    CodePageMenu->ShowChosen(name);
+    PanelCodePage->setText(name);
+    if (ListView1->ItemCount() > 0) ListView1->RedrawRows(0, ListView1->ItemCount() - 1);
+    return true;
+}
+
+void TfrmMain::ChooseCodePage(const QString &name) {
+    if (UseCodePage(name) && !FileNameBytes.isEmpty())
+        RememberCodePage(QFile::decodeName(FileNameBytes), name);
+}
+
 void TfrmMain::FormCreate() {
     // Qt draws every widget through a back buffer: the list needs no switch against
     // flicker.
     DisableCommands();
     SetPanel(0, QStringLiteral("Ready"));
     ShowTotal(0);
+    if (!UseCodePage(DefaultCodePage())) UseCodePage(QStringLiteral("windows-1252"));
 }
 
 void TfrmMain::DisableCommands() {
@@ -401,6 +438,14 @@ void TfrmMain::Open1Click() {
         EnableCommands();
         SetTitleFor(OpenDialog1.FileName);
         ShowTotal(Tlk.GetCount());
+        // The page this file was last read in, or the default with a suggestion from
+        // its bytes; the bytes themselves are never changed.
+        const QString remembered = RememberedCodePage(OpenDialog1.FileName);
+        if (!remembered.isEmpty() && UseCodePage(remembered)) return;
+        UseCodePage(DefaultCodePage());
+        const QString suggested = SuggestCodePage(Tlk);
+        if (!suggested.isEmpty() && suggested != PageName)
+            PanelCodePage->setText(QStringLiteral("%1 (looks like %2)").arg(PageName, suggested));
     });
     ForgetHistory(false);  // the table before is gone, loaded or not
     SetPanel(0, QStringLiteral("Ready"));

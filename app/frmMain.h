@@ -18,6 +18,7 @@ class QStatusBar;
 class QUndoCommand;
 class QUndoStack;
 struct TTableStep;
+class TCodePageMenu;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -101,6 +102,14 @@ public:
 
     void SwapFileName(QByteArray &other);
 
+    // The code page the table's bytes are read and typed in (a menu after About).
+    QMenu *CodePage1 = nullptr;
+    TCodePageMenu *CodePageMenu = nullptr;
+    // Selects the page by its name for the table, its search and its entry editor;
+    // false (and an error box) for a name that is no single-byte page.
+    bool UseCodePage(const QString &name);
+    void ChooseCodePage(const QString &name);
+
     // The program's talk table.
     TTLK Tlk;
 
@@ -157,6 +166,8 @@ private:
     QLabel *Panel0 = nullptr;
     QLabel *Panel1 = nullptr;
     QLabel *PanelModified = nullptr;
+    QLabel *PanelCodePage = nullptr;
+    QString PageName;
     // The entry the last Find or Find Next selected, while nothing has reshaped the
     // table since; -1 otherwise.
     int LastFoundEntry = -1;

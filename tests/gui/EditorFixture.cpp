@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QSettings>
 #include <QWindow>
 
 #include "app/Application.h"
@@ -31,6 +32,7 @@ bool Redrawn(const QSignalSpy &dataChanged, int row) {
 
 void EditorTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
+    QSettings().clear();  // every test starts as a first run
     CreateForms();
     main_ = frmMain;
     main_->show();
@@ -43,6 +45,7 @@ void EditorTest::TearDown() {
     EXPECT_EQ(boxes_.PendingAnswers(), 0u) << "a queued message box answer was not used";
     EXPECT_EQ(files_.PendingAnswers(), 0u) << "a queued file dialog answer was not used";
     DestroyForms();
+    QSettings().clear();
 }
 
 std::string EditorTest::Path(const std::string &name) const {

@@ -68,7 +68,7 @@ TEST_F(EditorTest, StartsWithNoTableAndOnlyOpenExitAboutAtWork) {
 
 TEST_F(EditorTest, MenusCarryTheirCaptionsAndShortcutsInOrder) {
     const QList<QAction *> bar = main_->menuBar()->actions();
-    ASSERT_EQ(bar.size(), 4);
+    ASSERT_GE(bar.size(), 4);  // menus of the editor's own come after these
     EXPECT_EQ(bar[0]->text(), "&File");
     EXPECT_EQ(bar[1]->text(), "&Edit");
     EXPECT_EQ(bar[2]->text(), "&Search");

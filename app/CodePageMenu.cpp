@@ -1,0 +1,120 @@
+#include "app/CodePageMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCryptographicHash>
+#include <QInputDialog>
+#include <QMenu>
+#include <QSettings>
+#include <array>
+
+#include "platform/CodePage.h"
+#include "tlk/TTLK.h"
+
+namespace {
+struct Page {
+    const char *name;
+    const char *script;
+};
+constexpr Page CommonPages[] = {
+    {"windows-1250", "Central European"}, {"windows-1251", "Cyrillic"},
+    {"windows-1252", "Western European"}, {"windows-1253", "Greek"},
+    {"windows-1254", "Turkish"},          {"windows-1255", "Hebrew"},
+    {"windows-1256", "Arabic"},           {"windows-1257", "Baltic"},
+    {"windows-1258", "Vietnamese"},
+};
+
+// Settings keys may not hold every character of a path: the file is named by a
+// digest of its path.
+QString FileKey(const QString &path) {
+    return QStringLiteral("CodePages/") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+}  // namespace
+
+TCodePageMenu::TCodePageMenu(QMenu *menu, QObject *parent)
+    : QObject(parent), menu_(menu), group_(new QActionGroup(this)) {
+    group_->setExclusive(true);
+    for (const Page &page : CommonPages) {
+        QAction *action = menu->addAction(
+            QStringLiteral("%1 (%2)").arg(QLatin1String(page.name), QLatin1String(page.script)));
+        action->setObjectName(QLatin1String(page.name));
+        action->setData(QLatin1String(page.name));
+        action->setCheckable(true);
+        group_->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, action] { Q_EMIT Chosen(action->data().toString()); });
+    }
+    other_ = menu->addAction(QStringLiteral("Other..."));
+    other_->setObjectName(QStringLiteral("OtherCodePage"));
+    other_->setCheckable(true);
+    group_->addAction(other_);
+    connect(other_, &QAction::triggered, this, [this] { AskForOther(); });
+    menu->addSeparator();
+    QAction *makeDefault = menu->addAction(QStringLiteral("Use as default for new files"));
+    makeDefault->setObjectName(QStringLiteral("DefaultCodePage"));
+    connect(makeDefault, &QAction::triggered, this, [this] { Q_EMIT DefaultChosen(); });
+}
+
+void TCodePageMenu::ShowChosen(const QString &name) {
+    for (QAction *action : group_->actions()) {
+        if (action != other_ && action->data().toString() == name) {
+            action->setChecked(true);
+            other_->setText(QStringLiteral("Other..."));
+            return;
+        }
+    }
+    other_->setChecked(true);
+    other_->setText(QStringLiteral("Other (%1)...").arg(name));
+}
+
+void TCodePageMenu::AskForOther() {
+    bool ok = false;
+    const QString name = QInputDialog::getText(
+        menu_->parentWidget(), QStringLiteral("Code page"),
+        QStringLiteral("Name of a single-byte code page (for example ibm866 or iso-8859-5):"),
+        QLineEdit::Normal, QString(), &ok);
+    if (ok && !name.trimmed().isEmpty()) Q_EMIT Chosen(name.trimmed());
+}
+
+QString DefaultCodePage() {
+    return QSettings()
+        .value(QStringLiteral("DefaultCodePage"), QStringLiteral("windows-1252"))
+        .toString();
+}
+
+void SetDefaultCodePage(const QString &name) {
+    QSettings().setValue(QStringLiteral("DefaultCodePage"), name);
+}
+
+QString RememberedCodePage(const QString &path) {
+    return QSettings().value(FileKey(path)).toString();
+}
+
+void RememberCodePage(const QString &path, const QString &name) {
+    QSettings().setValue(FileKey(path), name);
+}
+
+QString SuggestCodePage(TTLK &table) {
+    // Letters of the lower half are ASCII in every page; count how many letters come
+    // from the upper half. Latin-script texts keep it small.
+    std::array<std::uint64_t, 256> counts{};
+    const std::uint32_t count = table.GetCount();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const char *text = table.GetText(i);
+        if (text == nullptr) continue;
+        const std::uint32_t size = table.GetTextSize(i);
+        for (std::uint32_t k = 0; k < size; ++k) ++counts[static_cast<unsigned char>(text[k])];
+    }
+    std::uint64_t ascii = 0, upper = 0;
+    for (int b = 'A'; b <= 'z'; ++b)
+        if ((b <= 'Z' || b >= 'a')) ascii += counts[b];
+    for (int b = 0xC0; b <= 0xFF; ++b) upper += counts[b];
+    if (upper < 4 || upper < ascii) return QString();
+    // Mostly upper-half letters. Greek leaves 0xD2 unassigned and writes its accented
+    // vowels (0xDC-0xDF) often, where Cyrillic has rarer capitals.
+    const std::uint64_t tonos = counts[0xDC] + counts[0xDD] + counts[0xDE] + counts[0xDF];
+    const bool greek = counts[0xD2] == 0 && tonos * 20 > upper;
+    return greek ? QStringLiteral("windows-1253") : QStringLiteral("windows-1251");
+}

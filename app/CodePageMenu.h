@@ -1,0 +1,42 @@
+#pragma once
+// The Code page menu: which single-byte page the table's bytes are shown and typed
+// in. Choosing one changes how the bytes read, never the bytes. The choice is
+// remembered per file, beside a default page for files opened the first time.
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class TTLK;
+
+class TCodePageMenu : public QObject {
+    Q_OBJECT
+public:
+    // Fills menu with the common pages, "Other..." and "Use as default".
+    TCodePageMenu(QMenu *menu, QObject *parent);
+    // Marks name as the page in use, without announcing a choice.
+    void ShowChosen(const QString &name);
+
+Q_SIGNALS:
+    void Chosen(const QString &name);
+    void DefaultChosen();
+
+private:
+    void AskForOther();
+    QMenu *menu_;
+    QActionGroup *group_;
+    QAction *other_;
+};
+
+// The settings behind the menu.
+QString DefaultCodePage();
+void SetDefaultCodePage(const QString &name);
+// The page last chosen for the file at path, or empty.
+QString RememberedCodePage(const QString &path);
+void RememberCodePage(const QString &path, const QString &name);
+
+// A page the table's texts look written in, judged from their bytes, or empty when
+// nothing speaks against the one in use: mostly letters from the upper half of the
+// page are rare in Latin scripts and the rule in Cyrillic and Greek ones.
+QString SuggestCodePage(TTLK &table);
