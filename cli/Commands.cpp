@@ -8,8 +8,8 @@
 #include <map>
 
 #include "cli/Output.h"
-#include "cli/TextConvert.h"
 #include "platform/CodePage.h"
+#include "tlk/JsonLines.h"
 #include "tlk/TTLK.h"
 
 namespace cli {
@@ -68,21 +68,9 @@ int RunDump(const Args &args) {
     if (args.hasCount && args.count < count - args.from) last = args.from + args.count;
 
     Output out;
-    std::string &buffer = out.Buffer();
-    char number[64];
+    tlk::JsonLineWriter writer(page, tlk::JsonLineWriter::Fields::Listing);
     for (std::uint32_t i = args.from; i < last; ++i) {
-        const char *misc = table.GetMisc(i);
-        const std::int32_t unk1 = table.GetUnk1(i);
-        const std::int32_t unk2 = table.GetUnk2(i);
-        const char *text = table.GetText(i);
-        std::snprintf(number, sizeof number, "{\"index\":%u,\"misc\":", i);
-        buffer += number;
-        AppendJsonString(page, misc, std::strlen(misc), buffer);
-        std::snprintf(number, sizeof number, ",\"unk1\":%d,\"unk2\":%d,\"text\":", unk1, unk2);
-        buffer += number;
-        // Every stored byte, zero bytes inside the text included.
-        AppendJsonString(page, text ? text : "", text ? table.GetTextSize(i) : 0, buffer);
-        buffer += "}\n";
+        writer.Append(table, i, out.Buffer());
         out.FlushIfFull();
     }
     out.Finish();
@@ -92,10 +80,14 @@ int RunDump(const Args &args) {
 int RunFind(const Args &args) {
     ExpectOperands(args, 2, "find FILE TEXT [--case] [--whole-word] [--all]");
     const std::string &path = args.positional[1];
+    const platform::CodePage &page = platform::CodePage::Active();
     std::string pattern;
-    std::string reason;
-    if (!Utf8ToCodePage(platform::CodePage::Active(), args.positional[2], &pattern, &reason))
-        throw UsageError{"cannot search for that text: " + reason};
+    platform::TextError error;
+    if (!page.FromUtf8(args.positional[2], &pattern, &error))
+        throw UsageError{"cannot search for that text: " + error.Describe(page.Name())};
+    // The search compares zero-terminated texts: a zero byte would cut the pattern short.
+    if (pattern.find('\0') != std::string::npos)
+        throw UsageError{"cannot search for that text: it holds a zero byte"};
 
     std::uint8_t flags = 0;
     if (args.caseSensitive) flags |= FindCaseSensitive;

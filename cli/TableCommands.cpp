@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "cli/Commands.h"
-#include "cli/TextConvert.h"
 #include "platform/CodePage.h"
+#include "tlk/JsonLines.h"
 #include "tlk/TableDiff.h"
 #include "tlk/TableMerge.h"
 
@@ -126,7 +126,7 @@ private:
 
     std::string Quoted(const char *text, std::size_t length) const {
         std::string s;
-        AppendJsonString(page_, text, length, s);
+        tlk::AppendJsonString(page_, text, length, s);
         return s;
     }
 

@@ -2,50 +2,41 @@
 
 #include <cstring>
 
-#include "platform/CodePage.h"
-
 namespace gui {
 
 QString ToQString(const char *text) {
-    if (text == nullptr) return QString();
-    return ToQString(text, static_cast<qsizetype>(std::strlen(text)));
+    return ToQString(platform::CodePage::Active(), text);
 }
 
 QString ToQString(const char *text, qsizetype length) {
-    const platform::CodePage &page = platform::CodePage::Active();
-    QString out;
-    out.reserve(length);
-    for (qsizetype i = 0; i < length; ++i) {
-        const char32_t cp = page.ToUnicode(static_cast<std::uint8_t>(text[i]));
-        if (cp < 0x10000) {
-            out.append(QChar(static_cast<char16_t>(cp)));
-        } else {
-            const char32_t units[1] = {cp};
-            out.append(QString::fromUcs4(units, 1));
-        }
-    }
-    return out;
+    return ToQString(platform::CodePage::Active(), text, length);
+}
+
+QString ToQString(const platform::CodePage &page, const char *text) {
+    if (text == nullptr) return QString();
+    return ToQString(page, text, static_cast<qsizetype>(std::strlen(text)));
+}
+
+QString ToQString(const platform::CodePage &page, const char *text, qsizetype length) {
+    const std::u16string utf16 = page.ToUtf16(text, static_cast<std::size_t>(length));
+    return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
 }
 
 bool FromQString(const QString &text, QByteArray *out, char32_t *unmapped) {
-    const platform::CodePage &page = platform::CodePage::Active();
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t cp = text.at(i).unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < text.size() &&
-            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            cp = QChar::surrogateToUcs4(text.at(i).unicode(), text.at(i + 1).unicode());
-            ++i;
-        }
-        std::uint8_t byte = 0;
-        if (!page.FromUnicode(cp, &byte)) {
-            if (unmapped != nullptr) *unmapped = cp;
-            return false;
-        }
-        bytes.append(static_cast<char>(byte));
+    return FromQString(platform::CodePage::Active(), text, out, unmapped);
+}
+
+bool FromQString(const platform::CodePage &page, const QString &text, QByteArray *out,
+                 char32_t *unmapped) {
+    std::string bytes;
+    platform::TextError error;
+    if (!page.FromUtf16(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                                            static_cast<std::size_t>(text.size())),
+                        &bytes, &error)) {
+        if (unmapped != nullptr) *unmapped = error.character;
+        return false;
     }
-    *out = bytes;
+    *out = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     return true;
 }
 

@@ -17,6 +17,10 @@ class SafeFile;
 struct ByteSpan;
 }  // namespace platform
 
+namespace tlk {
+class TableImage;
+}
+
 #pragma pack(push, 1)
 // The 20-byte file header, in file layout.
 struct TLKHeader {
@@ -171,6 +175,13 @@ public:
 
     std::uint32_t FindText(const char *text, std::uint8_t flags);
     std::uint32_t FindText(std::uint32_t start, const char *text, std::uint8_t flags);
+
+    // ---- Tables that come from text (import) rather than from a file ----
+    // Takes over the image's entries and texts (the image is left empty) and becomes
+    // an unnamed table holding exactly those records: Modified on, LayoutChanged off,
+    // so a save writes them as they are. Without memory for the table's arrays it
+    // raises the allocation error and both the table and the image stay as they were.
+    void Adopt(tlk::TableImage &image);
 
 private:
     friend class TTLKTestAccess;

@@ -16,5 +16,5 @@ install_missing() {
 }
 
 # What building the program and its tests needs.
-BUILD_PACKAGES=(g++ make cmake pkg-config libicu-dev libpcre2-dev libdtl-dev googletest libgtest-dev
-                libbenchmark-dev qt6-base-dev git)
+BUILD_PACKAGES=(g++ make cmake pkg-config libicu-dev libpcre2-dev libdtl-dev rapidjson-dev
+                googletest libgtest-dev libbenchmark-dev qt6-base-dev git)

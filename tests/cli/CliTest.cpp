@@ -1,13 +1,17 @@
 // tlktool run as a user runs it: exit codes, stdout and stderr.
 #include <gtest/gtest.h>
 
+#include <rapidjson/document.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "support/TestBuilder.h"
 
 using namespace testing_tlk;
@@ -80,6 +84,96 @@ TEST_F(CliTest, DumpGivesEveryByteAsJsonUtf8) {
     EXPECT_NE(text.find("\xE2\x82\xAC"), std::string::npos);   // 0x80, the euro sign
     EXPECT_NE(text.find("\xC2\x81"), std::string::npos);       // 0x81, kept as U+0081
     EXPECT_NE(text.find("\xC3\xBF\"}\n"), std::string::npos);  // 0xFF, last
+}
+
+// Each byte value alone in a text, and one text of all of them: every dumped line is
+// JSON whose fields give back the stored record and every stored text byte.
+TEST_F(CliTest, DumpLinesAreJsonAndTheirTextsConvertBack) {
+    std::vector<TlkEntry> entries;
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        entries.emplace_back(std::string(1, static_cast<char>(b)), "m" + std::to_string(b), -b);
+        all.push_back(static_cast<char>(b));
+    }
+    entries.emplace_back(all, "all");
+    entries.emplace_back("", "");
+    const std::string &path = dir_.Write("t.tlk", BuildTlk(entries));
+
+    const Result r = Run({"dump", path});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    // Control bytes are escaped: the only one left raw is the line end.
+    for (char c : r.out) ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << int(c);
+    std::istringstream lines(r.out);
+    std::string line;
+    std::uint32_t index = 0;
+    const platform::CodePage &page = platform::CodePage::Active();
+    for (; std::getline(lines, line); ++index) {
+        ASSERT_LT(index, entries.size());
+        rapidjson::Document doc;
+        doc.Parse(line.data(), line.size());
+        ASSERT_FALSE(doc.HasParseError()) << line;
+        EXPECT_EQ(doc["index"].GetUint(), index);
+        EXPECT_EQ(doc["unk2"].GetInt(), entries[index].unk2);
+        EXPECT_EQ(doc["unk1"].GetInt(), entries[index].text.empty() ? 0 : 7);
+        std::string text, misc;
+        platform::TextError error;
+        ASSERT_TRUE(
+            page.FromUtf8({doc["text"].GetString(), doc["text"].GetStringLength()}, &text, &error));
+        ASSERT_TRUE(page.FromUtf8(doc["misc"].GetString(), &misc, &error));
+        EXPECT_EQ(text, entries[index].text) << index;
+        EXPECT_EQ(misc, entries[index].misc) << index;
+    }
+    EXPECT_EQ(index, entries.size());
+}
+
+TEST_F(CliTest, DumpFromAndCountTogether) {
+    TableBuilder builder;
+    for (int i = 0; i < 10; ++i) builder.Entry("t" + std::to_string(i));
+    const std::string &path = dir_.Write("t.tlk", builder.Bytes());
+    struct Case {
+        std::string from, count;
+        std::string firstTexts;  // the texts of the lines, joined
+        int exit;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"3", "2", "t3t4", 0},
+        {"8", "5", "t8t9", 0},   // a count past the end stops at the end
+        {"10", "1", "", 0},      // from the end: nothing, and no error
+        {"0", "0", "", 0},
+        {"11", "1", "", 3},      // past the end
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        const Result r = Run({"dump", path, "--from", c.from, "--count", c.count});
+        EXPECT_EQ(r.exit, c.exit) << c.from << " " << c.count << ": " << r.err;
+        std::string texts;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            rapidjson::Document doc;
+            doc.Parse(line.c_str());
+            ASSERT_FALSE(doc.HasParseError()) << line;
+            texts += doc["text"].GetString();
+        }
+        EXPECT_EQ(texts, c.firstTexts) << c.from << " " << c.count;
+    }
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenFailsWithTheReason) {
+    // A table big enough that its dump cannot hide in a buffer.
+    TableBuilder builder;
+    for (int i = 0; i < 2000; ++i) builder.Entry(std::string(100, 'x'));
+    const std::string &path = dir_.Write("t.tlk", builder.Bytes());
+    for (const char *command : {"dump", "info"}) {
+        const int status = std::system((Quote(TLKTOOL) + " " + command + " " + Quote(path) +
+                                        " >/dev/full 2>" + Quote(dir_.File("err")))
+                                           .c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3) << command;
+        EXPECT_EQ(ReadBytes(dir_.File("err")),
+                  "tlktool: cannot write the output: No space left on device\n")
+            << command;
+    }
 }
 
 TEST_F(CliTest, FindAndItsExitCodes) {

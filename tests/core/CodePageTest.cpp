@@ -64,3 +64,92 @@ TEST(CodePage, AnotherPageCanBeSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every byte of a page comes back through UTF-8 and UTF-16 as itself, undefined ones
+// by their private-use spelling.
+TEST(CodePageConversion, EveryByteOfEveryPageComesBack) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    for (const char *name : {"windows-1252", "windows-1251", "windows-1253", "windows-874"}) {
+        CodePage page;
+        ASSERT_TRUE(CodePage::Load(name, &page)) << name;
+        platform::TextError error;
+        std::string back;
+        ASSERT_TRUE(page.FromUtf8(page.ToUtf8(all.data(), all.size()), &back, &error)) << name;
+        EXPECT_EQ(back, all) << name;
+        back.clear();
+        ASSERT_TRUE(page.FromUtf16(page.ToUtf16(all.data(), all.size()), &back, &error)) << name;
+        EXPECT_EQ(back, all) << name;
+    }
+    // Windows-1253 leaves 0xD2 undefined; 0xC1 is Alpha.
+    CodePage greek;
+    ASSERT_TRUE(CodePage::Load("windows-1253", &greek));
+    EXPECT_EQ(greek.ToUnicode(0xD2), U'\uF7D2');
+    EXPECT_EQ(greek.ToUnicode(0xC1), U'\u0391');
+    // The raw spelling of a defined byte converts back too.
+    std::string bytes;
+    platform::TextError error;
+    ASSERT_TRUE(greek.FromUtf8("\xEF\x9F\x81", &bytes, &error));  // U+F7C1
+    EXPECT_EQ(bytes, "\xC1");
+}
+
+TEST(CodePageConversion, RawSpellingForBytesAFormatCannotCarry) {
+    const CodePage &page = CodePage::Active();
+    CodePage::ByteSet raw;
+    raw.set(0);
+    raw.set(4);
+    std::string out = "x";
+    page.AppendUtf8(std::string("a\0b\x04\xE9", 5).data(), 5, out, &raw);
+    EXPECT_EQ(out,
+              "xa\xEF\x9C\x80"
+              "b\xEF\x9C\x84\xC3\xA9");
+}
+
+TEST(CodePageConversion, FailureNamesTheFirstBadCharacterAndKeepsTheOutput) {
+    CodePage cyrillic;
+    ASSERT_TRUE(CodePage::Load("windows-1251", &cyrillic));
+    struct Case {
+        std::string utf8;
+        platform::TextError::Kind kind;
+        char32_t character;
+        std::size_t position;
+        const char *text;
+    };
+    using K = platform::TextError::Kind;
+    // clang-format off
+    const Case cases[] = {
+        {"\xD0\x96 caf\xC3\xA9 \xC4\x80", K::Unmapped, 0xE9, 6,
+         "the code page windows-1251 has no character \"\xC3\xA9\" (U+00E9)"},
+        {"ab\x01\xF0\x9F\x90\x89", K::Unmapped, 0x1F409, 3,
+         "the code page windows-1251 has no character \"\xF0\x9F\x90\x89\" (U+1F409)"},
+        {"ok\xC3", K::InvalidUnicode, 0, 2, "the text is not valid UTF-8"},          // cut short
+        {"\xC0\xAF", K::InvalidUnicode, 0, 0, "the text is not valid UTF-8"},        // overlong
+        {"x\xED\xA0\x80", K::InvalidUnicode, 0, 1, "the text is not valid UTF-8"},   // surrogate
+        {"\xFF", K::InvalidUnicode, 0, 0, "the text is not valid UTF-8"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        std::string out = "untouched";
+        platform::TextError error;
+        ASSERT_FALSE(cyrillic.FromUtf8(c.utf8, &out, &error)) << c.text;
+        EXPECT_EQ(out, "untouched");
+        EXPECT_EQ(error.kind, c.kind) << c.text;
+        EXPECT_EQ(error.character, c.character) << c.text;
+        EXPECT_EQ(error.position, c.position) << c.text;
+        EXPECT_EQ(error.Describe(cyrillic.Name()), c.text);
+    }
+    // UTF-16: a control character is named by its number alone; a lone surrogate is
+    // a character no page holds.
+    std::string out;
+    platform::TextError error;
+    ASSERT_FALSE(cyrillic.FromUtf16(u"\u0416\u0080", &out, &error));
+    EXPECT_EQ(error.Describe(cyrillic.Name()),
+              "the code page windows-1251 has no character U+0080");
+    EXPECT_EQ(error.position, 1u);
+    ASSERT_FALSE(cyrillic.FromUtf16(std::u16string(1, char16_t(0xD800)), &out, &error));
+    EXPECT_EQ(error.character, 0xD800u);
+}
+
+}  // namespace
