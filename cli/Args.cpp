@@ -63,17 +63,23 @@ Args ParseArgs(int argc, char **argv) {
         } else if (name == "--all") {
             noValue();
             args.all = true;
+        } else if (name == "-o" || name == "--output") {
+            args.output = takeValue();
+            if (args.output.empty()) throw UsageError{name + " needs a file name"};
+        } else if (name == "--format") {
+            args.format = takeValue();
+        } else if (name == "--base") {
+            args.base = takeValue();
+            if (args.base.empty()) throw UsageError{"--base needs a file name"};
+        } else if (name == "--bom") {
+            noValue();
+            args.bom = true;
         } else if (name == "--force") {
             noValue();
             args.force = true;
         } else if (name == "--codepage") {
             args.codePage = takeValue();
             if (args.codePage.empty()) throw UsageError{"--codepage needs a name"};
-        } else if (name == "-o" || name == "--output") {
-            args.output = takeValue();
-            if (args.output.empty()) throw UsageError{name + " needs a file name"};
-        } else if (name == "--format") {
-            args.format = takeValue();
         } else if (name == "--reuse") {
             noValue();
             args.reuse = true;

@@ -25,10 +25,12 @@ struct Args {
     bool hasCount = false;
     std::uint32_t from = 0;
     std::uint32_t count = 0;
-    std::string output;  // -o: the file to write
-    std::string format;  // diff: how to print the differences
+    std::string output;  // -o: the file to write (append, merge, export, import)
+    std::string format;  // --format: diff's jsonl; export's and import's jsonl, csv or po
     bool reuse = false;
     std::string prefer;  // merge: the side that settles conflicts
+    std::string base;    // --base: the table a PO file was made from
+    bool bom = false;
 };
 
 // Throws UsageError for an unknown option, a missing value or a bad number.

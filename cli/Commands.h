@@ -21,5 +21,7 @@ int RunSample(const Args &args);
 int RunDiff(const Args &args);
 int RunAppend(const Args &args);
 int RunMerge(const Args &args);
+int RunExport(const Args &args);
+int RunImport(const Args &args);
 
 }  // namespace cli

@@ -37,6 +37,13 @@ const char HelpText[] =
     "                            three-way merge entry by entry; conflicts are\n"
     "                            listed, exit 1 and OUT not written, unless\n"
     "                            --prefer settles them for one side\n"
+    "  export FILE [-o OUT] [--format jsonl|csv|po] [--bom]\n"
+    "                            the table as text: JSON lines (on stdout without\n"
+    "                            -o), CSV or a gettext PO file to translate; every\n"
+    "                            field is kept, so import gives the same table\n"
+    "  import TEXTFILE -o FILE [--format jsonl|csv|po] [--base TABLE]\n"
+    "                            a table from exported text; a translated PO file\n"
+    "                            goes onto the table it was made from (--base)\n"
     "\n"
     "Options:\n"
     "  --codepage NAME           code page of the texts (default windows-1252;\n"
@@ -45,12 +52,17 @@ const char HelpText[] =
     "  --whole-word              find: match whole words only\n"
     "  --all                     find: every matching entry, not just the first\n"
     "  --from N, --count N       dump: first entry and number of entries\n"
-    "  --format jsonl            diff: one JSON object per difference\n"
-    "  -o OUT, --output OUT      append, merge: the table to write (written\n"
-    "                            whole to a temporary file, then renamed)\n"
+    "  --format FORMAT           diff: jsonl, one JSON object per difference;\n"
+    "                            export, import: jsonl, csv or po (default: from\n"
+    "                            the name of OUT or TEXTFILE; export: JSON lines\n"
+    "                            on stdout)\n"
+    "  -o OUT, --output OUT      append, merge, export, import: the file to write\n"
+    "                            (written whole to a temporary file, then renamed)\n"
     "  --reuse                   append: an entry whose text, name and unk2 BASE\n"
     "                            already has gets that entry's index instead\n"
     "  --prefer ours|theirs      merge: settle every conflict for that side\n"
+    "  --bom                     export: begin a CSV with a UTF-8 byte order mark\n"
+    "  --base TABLE              import: the table a PO file was made from\n"
     "  -h, --help                this text\n"
     "  --                        ends the options (for a TEXT that starts with -)\n"
     "\n"
@@ -84,13 +96,16 @@ int Run(int argc, char **argv) {
     if ((args.caseSensitive || args.wholeWord || args.all) && !isFind)
         throw cli::UsageError{"--case, --whole-word and --all belong to find"};
     if (args.force && command != "sample") throw cli::UsageError{"--force belongs to sample"};
-    if (!args.output.empty() && command != "append" && command != "merge")
-        throw cli::UsageError{"-o belongs to append and merge"};
-    if (!args.format.empty() && command != "diff")
-        throw cli::UsageError{"--format belongs to diff"};
+    const bool isExport = command == "export", isImport = command == "import";
+    if (!args.output.empty() && command != "append" && command != "merge" && !isExport && !isImport)
+        throw cli::UsageError{"-o belongs to append, merge, export and import"};
+    if (!args.format.empty() && command != "diff" && !isExport && !isImport)
+        throw cli::UsageError{"--format belongs to diff, export and import"};
     if (args.reuse && command != "append") throw cli::UsageError{"--reuse belongs to append"};
     if (!args.prefer.empty() && command != "merge")
         throw cli::UsageError{"--prefer belongs to merge"};
+    if (args.bom && !isExport) throw cli::UsageError{"--bom belongs to export"};
+    if (!args.base.empty() && !isImport) throw cli::UsageError{"--base belongs to import"};
 
     if (command == "info") return cli::RunInfo(args);
     if (isDump) return cli::RunDump(args);
@@ -99,6 +114,8 @@ int Run(int argc, char **argv) {
     if (command == "diff") return cli::RunDiff(args);
     if (command == "append") return cli::RunAppend(args);
     if (command == "merge") return cli::RunMerge(args);
+    if (isExport) return cli::RunExport(args);
+    if (isImport) return cli::RunImport(args);
     throw cli::UsageError{"unknown command " + command};
 }
 

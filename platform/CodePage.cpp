@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <memory>
 
@@ -97,6 +98,13 @@ bool CodePage::Load(const char *name, CodePage *out) {
         U8_APPEND_UNSAFE(page.utf8_[b].data(), n, static_cast<UChar32>(cp));
         page.utf8Length_[b] = static_cast<std::uint8_t>(n);
     }
+    page.asciiSame_ = true;
+    for (int b = 0; b < 0x80; ++b) {
+        std::uint8_t back = 0;
+        if (page.toUnicode_[b] != static_cast<char32_t>(b) ||
+            !page.FromUnicode(static_cast<char32_t>(b), &back) || back != b)
+            page.asciiSame_ = false;
+    }
     for (int b = 0; b < 256; ++b) {
         const UChar32 cp = static_cast<UChar32>(page.toUnicode_[b]);
         std::uint8_t lowered = static_cast<std::uint8_t>(b);
@@ -141,18 +149,23 @@ std::string CodePage::ToUtf8(const char *text, std::size_t length) const {
 
 void CodePage::AppendUtf8(const char *text, std::size_t length, std::string &out,
                           const ByteSet *raw) const {
-    out.reserve(out.size() + length + length / 4);
+    // Every character is below U+10000, so 3 bytes each at most; one spare byte lets
+    // each character be copied as a whole 4-byte block.
+    const std::size_t start = out.size();
+    out.resize(start + length * 3 + 1);
+    char *p = out.data() + start;
     for (std::size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
         if (raw != nullptr && raw->test(byte)) {
-            char utf8[4];
             int32_t n = 0;
-            U8_APPEND_UNSAFE(utf8, n, static_cast<UChar32>(RawByteBase + byte));
-            out.append(utf8, static_cast<std::size_t>(n));
+            U8_APPEND_UNSAFE(p, n, static_cast<UChar32>(RawByteBase + byte));
+            p += n;
         } else {
-            out.append(utf8_[byte].data(), utf8Length_[byte]);
+            std::memcpy(p, utf8_[byte].data(), 4);
+            p += utf8Length_[byte];
         }
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::u16string CodePage::ToUtf16(const char *text, std::size_t length) const {
@@ -171,6 +184,10 @@ bool CodePage::FromUtf8(std::string_view utf8, char *out, std::size_t *written,
     const auto length = static_cast<int32_t>(utf8.size());
     std::size_t used = 0;
     for (int32_t i = 0; i < length;) {
+        if (s[i] < 0x80 && asciiSame_) {
+            out[used++] = static_cast<char>(s[i++]);
+            continue;
+        }
         const int32_t at = i;
         UChar32 cp;
         U8_NEXT(s, i, length, cp);

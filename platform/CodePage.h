@@ -83,6 +83,8 @@ private:
     // 256 slots (1-based, 0 for none) holding the byte or -1.
     std::array<std::uint8_t, 256> blockOf_{};
     std::vector<std::array<std::int16_t, 256>> blocks_;
+    // Every ASCII character is its own byte (true of all but the EBCDIC pages).
+    bool asciiSame_ = false;
     std::array<std::uint8_t, 256> lower_{};
     std::array<std::uint8_t, 32> alpha_{};
     std::array<std::uint8_t, 32> alnum_{};

@@ -12,16 +12,40 @@ namespace tlk {
 
 namespace {
 
-// rapidjson's output stream over a string.
-struct StringStream {
+// rapidjson's output stream over a string. The writer reserves room for a whole
+// string before it writes the string's characters, so those go straight in.
+struct OutStream {
     using Ch = char;
     std::string &out;
-    void Put(char c) { out.push_back(c); }
+    std::size_t used;
+    void Reserve(std::size_t n) {
+        if (out.size() < used + n) out.resize(used + n);
+    }
+    void PutReserved(char c) { out[used++] = c; }
+    void Put(char c) {
+        Reserve(1);
+        PutReserved(c);
+    }
     void Flush() {}
 };
 
-using Writer = rapidjson::Writer<StringStream>;
+}  // namespace
+}  // namespace tlk
 
+namespace rapidjson {
+template <>
+inline void PutReserve(tlk::OutStream &stream, size_t count) {
+    stream.Reserve(count);
+}
+template <>
+inline void PutUnsafe(tlk::OutStream &stream, char c) {
+    stream.PutReserved(c);
+}
+}  // namespace rapidjson
+
+namespace tlk {
+namespace {
+using Writer = rapidjson::Writer<OutStream>;
 }  // namespace
 
 void AppendJsonString(const platform::CodePage &page, const char *text, std::size_t length,
@@ -37,7 +61,7 @@ void AppendJsonString(const platform::CodePage &page, const char *text, std::siz
 void JsonLineWriter::Append(TTLK &table, std::uint32_t index, std::string &out) {
     const TLKEntry &record = table.GetRecord(index);
     const char *text = table.GetText(index);
-    StringStream stream{out};
+    OutStream stream{out, out.size()};
     Writer writer(stream);
     auto string = [&](const char *bytes, std::size_t length) {
         // Every byte has a character of its own, zero included (\u0000 in JSON).
@@ -87,6 +111,7 @@ void JsonLineWriter::Append(TTLK &table, std::uint32_t index, std::string &out) 
         position_ += record.Size;
     }
     writer.EndObject();
+    out.resize(stream.used);
     out.push_back('\n');
 }
 

@@ -431,4 +431,70 @@ TEST_F(CliTest, GitDiffAndMergeDriver) {
     EXPECT_EQ(ReadBytes(repo + "/t.tlk"), BuildTlk({{"One"}, {"TWO"}, {"three"}, {"four"}}));
 }
 
+// Export and import through the tool: each format by its extension, back to the same
+// bytes; stdout by default; bad input and bad command lines.
+TEST_F(CliTest, ExportThenImportGivesTheTableBack) {
+    const std::string &table = dir_.File("sample.tlk");
+    ASSERT_EQ(Run({"sample", table}).exit, 0);
+    const std::string original = ReadBytes(table);  // as a save writes it
+    const Result listing = Run({"export", table});
+    ASSERT_EQ(listing.exit, 0) << listing.err;
+    for (const char *extension : {"jsonl", "csv", "po"}) {
+        const std::string &text = dir_.File(std::string("t.") + extension);
+        const Result out = Run({"export", table, "-o", text});
+        ASSERT_EQ(out.exit, 0) << extension << ": " << out.err;
+        if (std::string(extension) == "jsonl") {
+            EXPECT_EQ(ReadBytes(text), listing.out);
+        }
+        const std::string &back = dir_.File(std::string("back-") + extension + ".tlk");
+        std::vector<std::string> import = {"import", text, "-o", back};
+        if (std::string(extension) == "po") import.insert(import.end(), {"--base", table});
+        const Result in = Run(import);
+        EXPECT_EQ(in.exit, 0) << extension << ": " << in.err;
+        EXPECT_EQ(in.out, "wrote 8 entries to " + back + "\n");
+        EXPECT_EQ(ReadBytes(back), original) << extension;
+    }
+    // --format wins over the extension; --bom marks a CSV as UTF-8.
+    const Result csv = Run({"export", table, "--format", "csv", "--bom"});
+    EXPECT_EQ(csv.out.rfind("\xEF\xBB\xBFindex,misc,", 0), 0u) << csv.out.substr(0, 20);
+}
+
+TEST_F(CliTest, ImportRefusesBadInputAndLeavesTheOutput) {
+    const std::string &out = dir_.Write("out.tlk", "precious");
+    const std::string &bad = dir_.Write("bad.jsonl", "{\"index\":0}\n{\"index\":0}\n");
+    const Result r = Run({"import", bad, "-o", out});
+    EXPECT_EQ(r.exit, 3);
+    EXPECT_EQ(r.err, "tlktool: " + bad + ":2:10: index 0 is out of order; expected 1\n");
+    EXPECT_EQ(ReadBytes(out), "precious");
+    EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"bad.jsonl", "out.tlk", "stderr", "stdout"}));
+
+    const std::string &table = dir_.File("t.tlk");
+    ASSERT_EQ(Run({"sample", table}).exit, 0);
+    // clang-format off
+    const std::vector<std::string> usage[] = {
+        {"import", bad},                                    // no -o
+        {"import", dir_.File("x.po"), "-o", out},           // a PO needs --base
+        {"import", bad, "-o", out, "--base", table},        // --base is for PO only
+        {"import", dir_.File("x.txt"), "-o", out},          // no format from the name
+        {"export", table, "--format", "xml"},
+        {"export", table, "-o", dir_.File("x.txt")},
+        {"export", table, "--bom"},                         // JSON lines have no BOM
+        {"dump", table, "-o", out},                         // -o belongs to export and import
+    };
+    // clang-format on
+    for (const std::vector<std::string> &args : usage) {
+        const Result u = Run(args);
+        EXPECT_EQ(u.exit, 2) << args[0] << " " << args.back() << ": " << u.err;
+        EXPECT_NE(u.err.find("tlktool --help"), std::string::npos) << u.err;
+    }
+    EXPECT_EQ(ReadBytes(out), "precious");
+
+    const int status = std::system(
+        (Quote(TLKTOOL) + " export " + Quote(table) + " >/dev/full 2>" + Quote(dir_.File("err")))
+            .c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(ReadBytes(dir_.File("err")),
+              "tlktool: cannot write the output: No space left on device\n");
+}
+
 }  // namespace

@@ -72,7 +72,8 @@ namespace {
 TEST(CodePageConversion, EveryByteOfEveryPageComesBack) {
     std::string all;
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-    for (const char *name : {"windows-1252", "windows-1251", "windows-1253", "windows-874"}) {
+    for (const char *name : {"windows-1252", "windows-1251", "windows-1253", "windows-874",
+                             "ibm-037"}) {  // 037: EBCDIC
         CodePage page;
         ASSERT_TRUE(CodePage::Load(name, &page)) << name;
         platform::TextError error;
