@@ -154,9 +154,18 @@ void CodePage::AppendUtf8(const char *text, std::size_t length, std::string &out
     const std::size_t start = out.size();
     out.resize(start + length * 3 + 1);
     char *p = out.data() + start;
+    if (raw == nullptr || raw->none()) {
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto byte = static_cast<std::uint8_t>(text[i]);
+            std::memcpy(p, utf8_[byte].data(), 4);
+            p += utf8Length_[byte];
+        }
+        out.resize(static_cast<std::size_t>(p - out.data()));
+        return;
+    }
     for (std::size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
-        if (raw != nullptr && raw->test(byte)) {
+        if (raw->test(byte)) {
             int32_t n = 0;
             U8_APPEND_UNSAFE(p, n, static_cast<UChar32>(RawByteBase + byte));
             p += n;

@@ -24,14 +24,20 @@ const platform::CodePage::ByteSet &RawBytes() {
 }
 
 void AppendCell(std::string &out, const std::string &utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
+    bool quote = false;
+    for (char c : utf8) quote |= c == ',' || c == '"' || c == '\r' || c == '\n';
+    if (!quote) {
         out += utf8;
         return;
     }
     out.push_back('"');
-    for (char c : utf8) {
-        if (c == '"') out.push_back('"');
-        out.push_back(c);
+    for (std::size_t i = 0; i < utf8.size();) {
+        // Runs without a quote go in whole; each quote is doubled.
+        const std::size_t q = utf8.find('"', i);
+        const std::size_t stop = q == std::string::npos ? utf8.size() : q + 1;
+        out.append(utf8, i, stop - i);
+        if (q != std::string::npos) out.push_back('"');
+        i = stop;
     }
     out.push_back('"');
 }

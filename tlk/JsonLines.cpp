@@ -1,5 +1,9 @@
 #include "tlk/JsonLines.h"
 
+// rapidjson scans strings sixteen bytes at a time where the processor allows.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -10,43 +14,10 @@
 
 namespace tlk {
 
-namespace {
+JsonLineWriter::JsonLineWriter(const platform::CodePage &page, Fields fields)
+    : page_(page), fields_(fields), line_(std::make_unique<rapidjson::StringBuffer>()) {}
 
-// rapidjson's output stream over a string. The writer reserves room for a whole
-// string before it writes the string's characters, so those go straight in.
-struct OutStream {
-    using Ch = char;
-    std::string &out;
-    std::size_t used;
-    void Reserve(std::size_t n) {
-        if (out.size() < used + n) out.resize(used + n);
-    }
-    void PutReserved(char c) { out[used++] = c; }
-    void Put(char c) {
-        Reserve(1);
-        PutReserved(c);
-    }
-    void Flush() {}
-};
-
-}  // namespace
-}  // namespace tlk
-
-namespace rapidjson {
-template <>
-inline void PutReserve(tlk::OutStream &stream, size_t count) {
-    stream.Reserve(count);
-}
-template <>
-inline void PutUnsafe(tlk::OutStream &stream, char c) {
-    stream.PutReserved(c);
-}
-}  // namespace rapidjson
-
-namespace tlk {
-namespace {
-using Writer = rapidjson::Writer<OutStream>;
-}  // namespace
+JsonLineWriter::~JsonLineWriter() = default;
 
 void AppendJsonString(const platform::CodePage &page, const char *text, std::size_t length,
                       std::string &out) {
@@ -61,8 +32,8 @@ void AppendJsonString(const platform::CodePage &page, const char *text, std::siz
 void JsonLineWriter::Append(TTLK &table, std::uint32_t index, std::string &out) {
     const TLKEntry &record = table.GetRecord(index);
     const char *text = table.GetText(index);
-    OutStream stream{out, out.size()};
-    Writer writer(stream);
+    line_->Clear();
+    rapidjson::Writer<rapidjson::StringBuffer> writer(*line_);
     auto string = [&](const char *bytes, std::size_t length) {
         // Every byte has a character of its own, zero included (\u0000 in JSON).
         scratch_.clear();
@@ -111,8 +82,8 @@ void JsonLineWriter::Append(TTLK &table, std::uint32_t index, std::string &out) 
         position_ += record.Size;
     }
     writer.EndObject();
-    out.resize(stream.used);
-    out.push_back('\n');
+    line_->Put('\n');
+    out.append(line_->GetString(), line_->GetSize());
 }
 
 }  // namespace tlk

@@ -1,7 +1,10 @@
 #pragma once
 // Talk-table entries as JSON lines: one object per entry, keys in a fixed order
 // (index, misc, unk1, unk2, null, offset, text), texts in UTF-8.
+#include <rapidjson/fwd.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/CodePage.h"
@@ -26,7 +29,8 @@ public:
         Lossless,
     };
 
-    JsonLineWriter(const platform::CodePage &page, Fields fields) : page_(page), fields_(fields) {}
+    JsonLineWriter(const platform::CodePage &page, Fields fields);
+    ~JsonLineWriter();
 
     // Appends entry `index` of the loaded table as one line, ending in '\n'.
     void Append(TTLK &table, std::uint32_t index, std::string &out);
@@ -36,6 +40,7 @@ private:
     Fields fields_;
     std::uint32_t position_ = 0;  // Lossless: where the next text goes back to back
     std::string scratch_;
+    std::unique_ptr<rapidjson::StringBuffer> line_;
 };
 
 }  // namespace tlk

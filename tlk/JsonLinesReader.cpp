@@ -1,4 +1,9 @@
 // Reading entries from JSON lines, one object per line, with rapidjson's SAX reader.
+// rapidjson scans strings sixteen bytes at a time where the processor allows; the
+// line reader keeps sixteen spare bytes after every line for it.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
@@ -191,15 +196,15 @@ void ReadJsonLines(LineReader &reader, const platform::CodePage &page, bool chec
         }
         if (std::string_view(line, length).find_first_not_of(" \t\r\n") == std::string_view::npos)
             continue;
-        // The parser reads up to a zero byte: it takes the line break's place (or the
+        // UTF-8 is checked as each string converts to the code page. The parser reads
+        // up to a zero byte: it takes the line break's place (or the
         // spare byte after the last line).
         if (line[length - 1] == '\n') --length;
         line[length] = '\0';
         const std::string_view view(line, length);
         rapidjson::StringStream stream(line);
         handler.Reset(view);
-        const rapidjson::ParseResult result =
-            parser.Parse<rapidjson::kParseValidateEncodingFlag>(stream, handler);
+        const rapidjson::ParseResult result = parser.Parse(stream, handler);
         if (!result) {
             if (result.Code() == rapidjson::kParseErrorTermination)
                 FailAt(reader, view, handler.ErrorOffset(), handler.Error());

@@ -22,9 +22,20 @@ const platform::CodePage::ByteSet &RawBytes() {
     return raw;
 }
 
+bool NeedsEscape(char c) {
+    return c == '"' || c == '\\' || (c >= '\a' && c <= '\r');
+}
+
 // Appends utf8 with the C escapes of PO strings (no quotes).
 void AppendEscaped(std::string &out, std::string_view utf8) {
-    for (char c : utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        // Most characters need no escape: take them a run at a time.
+        std::size_t run = i;
+        while (run < utf8.size() && !NeedsEscape(utf8[run])) ++run;
+        out.append(utf8.data() + i, run - i);
+        if (run == utf8.size()) break;
+        i = run;
+        const char c = utf8[i];
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -237,8 +248,10 @@ private:
             const char c = line[i];
             if (c == '"') break;
             if (c != '\\') {
-                value.push_back(c);
-                ++i;
+                std::size_t run = i + 1;
+                while (run < line.size() && line[run] != '"' && line[run] != '\\') ++run;
+                value.append(line.data() + i, run - i);
+                i = run;
                 continue;
             }
             if (++i >= line.size()) Fail(line, open, "the string has no closing quote");

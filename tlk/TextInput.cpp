@@ -9,6 +9,9 @@ namespace tlk {
 
 namespace {
 constexpr std::size_t ReadSize = std::size_t{1} << 20;
+// Bytes kept free after the data: one for a terminator, the rest for readers that
+// look at whole 16-byte blocks.
+constexpr std::size_t Spare = 16;
 
 std::string SystemReason() {
     char text[256];
@@ -34,15 +37,15 @@ bool LineReader::Fill() {
         end_ -= start_;
         start_ = 0;
     }
-    if (size_ - end_ < ReadSize + 1) {
-        const std::size_t size = size_ == 0 ? ReadSize + 1 : size_ * 2;
+    if (size_ - end_ < ReadSize + Spare) {
+        const std::size_t size = size_ == 0 ? ReadSize + Spare : size_ * 2;
         void *grown = platform::HeapResize(buffer_, size);
         if (grown == nullptr) throw InputError{path_ + ": not enough memory to read a line"};
         buffer_ = static_cast<char *>(grown);
         size_ = size;
     }
     std::uint64_t got = 0;
-    if (!platform::ReadBytes(file_, buffer_ + end_, size_ - end_ - 1, &got))
+    if (!platform::ReadBytes(file_, buffer_ + end_, size_ - end_ - Spare, &got))
         throw InputError{path_ + ": cannot read: " + SystemReason()};
     end_ += got;
     if (got == 0) eof_ = true;

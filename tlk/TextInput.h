@@ -25,8 +25,8 @@ public:
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
 
-    // False at the end of the file. The line may be changed in place; one byte after
-    // it is always there to be written (for a terminator).
+    // False at the end of the file. The line may be changed in place; sixteen bytes
+    // after it are always there (the first may be written, for a terminator).
     bool Next(char **line, std::size_t *length);
     std::uint64_t LineNumber() const { return lineNumber_; }  // of the last line, 1-based
     const std::string &Path() const { return path_; }

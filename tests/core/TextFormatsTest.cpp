@@ -260,7 +260,7 @@ TEST_F(TextFormats, BadInputNamesLineAndColumnAndChangesNothing) {
         {J, "windows-1252", "{\"index\":0,\"misc\":\"12345678901234567890123\"}\n",
          "1:19: \"misc\" is longer than 22 bytes in the code page"},
         {J, "windows-1252", "[1]\n", "1:1: expected an entry: {\"index\": ...}"},
-        {J, "windows-1252", "{\"index\":0,\"text\":\"\xFF\"}\n", "1:20: invalid JSON: Invalid encoding in string."},
+        {J, "windows-1252", "{\"index\":0,\"text\":\"\xFF\"}\n", "1:19: the text is not valid UTF-8"},
         {C, "windows-1252", csvHead + "0,a\"b,,,,,x\r\n",
          "2:4: a quote inside an unquoted field: quote the whole field and double the quotes inside it"},
         {C, "windows-1252", csvHead + "0,\"ab\"c,,,,,x\r\n", "2:7: expected a comma or the end of the line after the closing quote"},
