@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/CodePageMenu.h"
+#include "app/ReplaceCommands.h"
 #include "app/TableCommands.h"
 #include "forms/frmAbout.h"
 #include "forms/frmEdit.h"
@@ -87,6 +88,11 @@ void TfrmMain::CreateComponents() {
     PanelCodePage->setObjectName(QStringLiteral("PanelCodePage"));
     PanelCodePage->setFixedHeight(16);
     StatusBar1->addPermanentWidget(PanelCodePage);
+    PanelMessage = new QLabel(StatusBar1);
+    PanelMessage->setObjectName(QStringLiteral("PanelMessage"));
+    PanelMessage->setFixedHeight(16);
+    PanelMessage->setTextFormat(Qt::PlainText);
+    StatusBar1->addPermanentWidget(PanelMessage);
     setStatusBar(StatusBar1);
 
     MainMenu1 = menuBar();
@@ -144,6 +150,10 @@ void TfrmMain::CreateComponents() {
     Find1 = AddItem(Search1, "Find1", "Find", {QKeySequence(Qt::Key_F7)});
     FindNext1 = AddItem(Search1, "FindNext1", "Find Next", {QKeySequence(Qt::Key_F3)});
     Goto1 = AddItem(Search1, "Goto1", "Go to...", {QKeySequence(Qt::Key_F5)});
+    Search1->addSeparator();
+    Replace1 = AddItem(Search1, "Replace1", "Replace...", {QKeySequence(Qt::CTRL | Qt::Key_H)});
+    Replacer = new TReplaceCommands(*this);
+    connect(Replace1, &QAction::triggered, this, [this] { Replacer->Show(); });
 
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(); });
     connect(Save1, &QAction::triggered, this, [this] { Save1Click(); });
@@ -223,6 +233,7 @@ void TfrmMain::SetTableCommandsEnabled(bool enabled) {
     for (QAction *command : {Save1, SaveAs1, Find1, FindNext1, Goto1, Close1, ClearEntry1,
                              EditEntry1, AddEntry1, InsertEntry1, DeleteEntry1})
         command->setEnabled(enabled);
+    Replace1->setEnabled(enabled);
 }
 
 void TfrmMain::ShowError(Exception *error) {
@@ -253,6 +264,7 @@ void TfrmMain::SetTitleFor(const QString &path) {
 }
 
 void TfrmMain::TableChanged(const TableChange &change) {
+    Replacer->TableChanged();
     if (change.kind == TableChange::RowsChanged) {
         ListView1->RedrawRows(change.first, change.last);
         return;
@@ -748,6 +760,18 @@ void TfrmMain::GoToEntry() {
         if (n >= c) n = c - 1;
         SelectEntry(static_cast<int>(n), ListView1);
     });
+}
+
+std::int64_t TfrmMain::FocusedEntry() const {
+    return ListView1->FocusedIndex();
+}
+
+void TfrmMain::ShowEntry(std::uint32_t entry) {
+    SelectEntry(static_cast<int>(entry), ListView1);
+}
+
+void TfrmMain::ShowMessagePanel(const QString &text) {
+    PanelMessage->setText(text);
 }
 
 // ---- About ----------------------------------------------------------------

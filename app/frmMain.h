@@ -19,6 +19,7 @@ class QUndoCommand;
 class QUndoStack;
 struct TTableStep;
 class TCodePageMenu;
+class TReplaceCommands;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -109,11 +110,22 @@ public:
     // false (and an error box) for a name that is no single-byte page.
     bool UseCodePage(const QString &name);
     void ChooseCodePage(const QString &name);
+    // Search › Replace... (after the items above) and what its commands need of the
+    // window.
+    QAction *Replace1 = nullptr;
+    TReplaceCommands *Replacer = nullptr;
+    // The entry of the focused row, or -1.
+    std::int64_t FocusedEntry() const;
+    // Selects the entry in the list and scrolls to it.
+    void ShowEntry(std::uint32_t entry);
+    // A result in the status bar's message panel, beside the two panels above.
+    void ShowMessagePanel(const QString &text);
 
     // The program's talk table.
     TTLK Tlk;
 
 protected:
+    friend class TReplaceCommands;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -168,6 +180,7 @@ private:
     QLabel *PanelModified = nullptr;
     QLabel *PanelCodePage = nullptr;
     QString PageName;
+    QLabel *PanelMessage = nullptr;
     // The entry the last Find or Find Next selected, while nothing has reshaped the
     // table since; -1 otherwise.
     int LastFoundEntry = -1;

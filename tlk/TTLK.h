@@ -138,6 +138,8 @@ public:
     }
 
     void SetText(std::uint32_t index, const char *text);
+    // Exactly `length` bytes, zero bytes inside included (a replacement keeps them).
+    void SetText(std::uint32_t index, const char *text, std::uint32_t length);
     void SetMisc(std::uint32_t index, const char *text);
     void SetUnk1(std::uint32_t index, std::int32_t value);
     void SetUnk2(std::uint32_t index, std::int32_t value);

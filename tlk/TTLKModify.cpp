@@ -25,19 +25,30 @@ void TTLK::SetText(std::uint32_t index, const char *text) {
         return;
     }
     const std::size_t length = std::strlen(text);
+    if (length >= Max32) RaiseMemAllocError("{AF5F2D99-14B2-46ad-94B9-7126B28440BC}");
+    SetText(index, text, static_cast<std::uint32_t>(length));
+}
+
+void TTLK::SetText(std::uint32_t index, const char *text, std::uint32_t length) {
+    LoadData();
+    CheckIndex(index, "TTLK::SetText");
+    TLKEntry &entry = Entries[index];
     if (TextBufSizes[index] > length) {
         // memmove: the text may be this entry's own buffer.
-        std::memmove(Texts[index], text, length + 1);
+        std::memmove(Texts[index], text, length);
+        Texts[index][length] = '\0';
     } else {
-        char *buffer =
-            length + 1 <= Max32 ? static_cast<char *>(platform::HeapAllocRaw(length + 1)) : nullptr;
+        char *buffer = std::uint64_t{length} + 1 <= Max32
+                           ? static_cast<char *>(platform::HeapAllocRaw(length + 1))
+                           : nullptr;
         if (buffer == nullptr) RaiseMemAllocError("{AF5F2D99-14B2-46ad-94B9-7126B28440BC}");
-        std::memcpy(buffer, text, length + 1);  // before the old buffer goes
+        std::memcpy(buffer, text, length);  // before the old buffer goes
+        buffer[length] = '\0';
         FreeTextBuffer(index);
         Texts[index] = buffer;
-        TextBufSizes[index] = static_cast<std::uint32_t>(length + 1);
+        TextBufSizes[index] = length + 1;
     }
-    entry.Size = static_cast<std::uint32_t>(length);
+    entry.Size = length;
     LayoutChanged = true;
     Modified = true;
 }

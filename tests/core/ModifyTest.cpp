@@ -65,6 +65,20 @@ TEST_F(ModifyTest, SetTextReusesOrReplacesTheBuffer) {
     ExpectFlags(true, true, "SetText");
 }
 
+TEST_F(ModifyTest, SetTextWithALengthKeepsZeroBytes) {
+    Load(2);
+    const std::string bytes("a\0b\0", 4);
+    table_.SetText(0, bytes.data(), 4);  // fits in no buffer: a new one
+    EXPECT_EQ(std::string(table_.TextView(0)), bytes);
+    EXPECT_EQ(A::Entry(table_, 0).Size, 4u);
+    EXPECT_EQ(table_.GetText(0)[4], '\0');   // still terminated for GetText
+    table_.SetText(0, bytes.data() + 2, 2);  // in place, shorter
+    EXPECT_EQ(std::string(table_.TextView(0)), std::string("b\0", 2));
+    table_.SetText(1, table_.GetText(1) + 1, 1);  // a piece of its own text
+    EXPECT_EQ(std::string(table_.TextView(1)), "1");
+    ExpectFlags(true, true, "SetText with a length");
+}
+
 TEST_F(ModifyTest, SetTextNullKeepsBufferAndModifiedFlag) {
     Load(1);
     table_.SetText(0, nullptr);

@@ -99,8 +99,11 @@ TEST_F(EditorTest, MenusCarryTheirCaptionsAndShortcutsInOrder) {
                                           {"", ""},
                                           {"Undo", "Ctrl+Z"},
                                           {"Redo", "Ctrl+Y"}}));
-    EXPECT_EQ(items(main_->Search1),
-              (Items{{"Find", "F7"}, {"Find Next", "F3"}, {"Go to...", "F5"}}));
+    EXPECT_EQ(items(main_->Search1), (Items{{"Find", "F7"},
+                                            {"Find Next", "F3"},
+                                            {"Go to...", "F5"},
+                                            {"", ""},
+                                            {"Replace...", "Ctrl+H"}}));
 }
 
 TEST_F(EditorTest, OpenShowsEveryEntryFromTheTableInItsRow) {
