@@ -3,9 +3,16 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 void TEntryListModel::SetCount(int count) {
     if (count < 0) count = 0;
+    if (filtered_) {
+        filtered_ = false;
+        rows_ = {};
+        Q_EMIT FilterDropped();
+    }
+    tableCount_ = static_cast<std::uint32_t>(count);
     if (count > count_) {
         beginInsertRows(QModelIndex(), count_, count - 1);
         count_ = count;
@@ -23,18 +30,101 @@ void TEntryListModel::RowsChanged(int first, int last) {
     Q_EMIT dataChanged(index(first, 0), index(last, ColumnCount - 1), {Qt::DisplayRole});
 }
 
+void TEntryListModel::CountFromRows() {
+    const auto count = static_cast<int>(rows_.size());
+    if (count > count_) {
+        beginInsertRows(QModelIndex(), count_, count - 1);
+        count_ = count;
+        endInsertRows();
+    } else if (count < count_) {
+        beginRemoveRows(QModelIndex(), count, count_ - 1);
+        count_ = count;
+        endRemoveRows();
+    }
+    if (count_ > 0) RowsChanged(0, count_ - 1);
+}
+
+void TEntryListModel::SetRowMap(std::vector<std::uint32_t> entries, std::uint32_t tableCount) {
+    // A new set of rows: selection and focus of the old ones mean nothing now.
+    beginResetModel();
+    filtered_ = true;
+    tableCount_ = tableCount;
+    rows_ = std::move(entries);
+    count_ = static_cast<int>(rows_.size());
+    endResetModel();
+}
+
+std::uint32_t TEntryListModel::EntryAt(int row) const {
+    if (!filtered_) return static_cast<std::uint32_t>(row);
+    return row >= 0 && row < count_ ? rows_[static_cast<std::size_t>(row)] : 0;
+}
+
+int TEntryListModel::RowAtOrAfter(std::uint32_t entry) const {
+    if (!filtered_) return std::min(static_cast<int>(entry), count_);
+    return static_cast<int>(std::lower_bound(rows_.begin(), rows_.end(), entry) - rows_.begin());
+}
+
+int TEntryListModel::RowOf(std::uint32_t entry) const {
+    const int row = RowAtOrAfter(entry);
+    return row < count_ && EntryAt(row) == entry ? row : -1;
+}
+
+void TEntryListModel::EntriesInserted(std::uint32_t first, std::uint32_t count) {
+    if (!filtered_ || count == 0) return;
+    tableCount_ += count;
+    const auto at = rows_.begin() + RowAtOrAfter(first);
+    for (auto it = at; it != rows_.end(); ++it) *it += count;
+    std::vector<std::uint32_t> added(count);
+    for (std::uint32_t k = 0; k < count; ++k) added[k] = first + k;
+    rows_.insert(at, added.begin(), added.end());
+    CountFromRows();
+}
+
+void TEntryListModel::EntriesRemoved(std::uint32_t first, std::uint32_t count) {
+    if (!filtered_ || count == 0) return;
+    tableCount_ -= std::min(count, tableCount_);
+    const auto from = rows_.begin() + RowAtOrAfter(first);
+    const auto to = rows_.begin() + RowAtOrAfter(first + count);
+    for (auto it = to; it != rows_.end(); ++it) *it -= count;
+    rows_.erase(from, to);
+    CountFromRows();
+}
+
+void TEntryListModel::EntriesChanged(std::uint32_t first, std::uint32_t last) {
+    if (!filtered_) {
+        RowsChanged(static_cast<int>(first), static_cast<int>(last));
+        return;
+    }
+    const int from = RowAtOrAfter(first);
+    const int to = last == UINT32_MAX ? count_ : RowAtOrAfter(last + 1);
+    if (from < to) RowsChanged(from, to - 1);
+}
+
 int TEntryListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : count_;
 }
 
 int TEntryListModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount + (referenceColumn_ ? 1 : 0);
+}
+
+void TEntryListModel::SetReferenceColumn(bool shown) {
+    if (shown == referenceColumn_) return;
+    if (shown) {
+        beginInsertColumns(QModelIndex(), ReferenceColumn, ReferenceColumn);
+        referenceColumn_ = true;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), ReferenceColumn, ReferenceColumn);
+        referenceColumn_ = false;
+        endRemoveColumns();
+    }
 }
 
 QVariant TEntryListModel::data(const QModelIndex &index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || !source_) return QVariant();
     if (index.row() >= count_) return QVariant();
-    return source_(index.row(), index.column());
+    return source_(static_cast<int>(EntryAt(index.row())), index.column());
 }
 
 QVariant TEntryListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -46,6 +136,8 @@ QVariant TEntryListModel::headerData(int section, Qt::Orientation orientation, i
             return QStringLiteral("Misc.");
         case TextColumn:
             return QStringLiteral("Text");
+        case ReferenceColumn:
+            return referenceColumn_ ? QVariant(QStringLiteral("Reference")) : QVariant();
     }
     return QVariant();
 }
@@ -110,6 +202,11 @@ int TListView::TopIndex() const {
 int TListView::FocusedIndex() const {
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
+}
+
+int TListView::FocusedEntry() const {
+    const int row = FocusedIndex();
+    return row < 0 ? -1 : static_cast<int>(model_->EntryAt(row));
 }
 
 void TListView::ClearSelectionNow() {

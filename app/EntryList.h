@@ -1,23 +1,51 @@
 #pragma once
 // The entry list: a view that holds nothing but a row count and asks for each
-// cell as it draws it. Row i is entry i of the talk table.
+// cell as it draws it. Row i is entry i of the talk table, unless a filter shows only
+// some entries: then the model keeps which entry each row shows.
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class TEntryListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { IndexColumn, MiscColumn, TextColumn, ColumnCount };
-    using CellSource = std::function<QVariant(int row, int column)>;
+    // After the three, while a reference table is open.
+    static constexpr int ReferenceColumn = ColumnCount;
+    // Asked for a cell of an entry (not of a row).
+    using CellSource = std::function<QVariant(int entry, int column)>;
 
     explicit TEntryListModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
 
     void SetCellSource(CellSource source) { source_ = std::move(source); }
     // Rows are added or taken away at the end only, so whatever the view keeps per
     // row position (selection, focus) stays at its position; every row is redrawn.
+    // Also drops a filter: every entry shows again.
     void SetCount(int count);
     void RowsChanged(int first, int last);
+
+    // Shows only these entries (ascending) of a table of tableCount entries, each in
+    // the row of its position here.
+    void SetRowMap(std::vector<std::uint32_t> entries, std::uint32_t tableCount);
+    // The table's entry count as the rows know it, filtered or not.
+    std::uint32_t TableCount() const { return tableCount_; }
+    void SetReferenceColumn(bool shown);
+    bool IsFiltered() const { return filtered_; }
+    const std::vector<std::uint32_t> &RowMap() const { return rows_; }
+    std::uint32_t EntryAt(int row) const;
+    // The row that shows entry, or -1 while the filter hides it.
+    int RowOf(std::uint32_t entry) const;
+    // The first row that shows entry or a later one; the row count when none does.
+    int RowAtOrAfter(std::uint32_t entry) const;
+    // Entries inserted or removed in the table, for a filtered list: the rows keep
+    // naming the same entries, and inserted entries show. Rows are added or taken
+    // away at the end, as SetCount does.
+    void EntriesInserted(std::uint32_t first, std::uint32_t count);
+    void EntriesRemoved(std::uint32_t first, std::uint32_t count);
+    // Redraws the rows of entries first..last.
+    void EntriesChanged(std::uint32_t first, std::uint32_t last);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -25,9 +53,20 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+Q_SIGNALS:
+    // SetCount dropped the filter.
+    void FilterDropped();
+
 private:
+    // Brings the row count to rows_'s size and redraws every row.
+    void CountFromRows();
+
     int count_ = 0;
     CellSource source_;
+    bool filtered_ = false;
+    bool referenceColumn_ = false;
+    std::uint32_t tableCount_ = 0;
+    std::vector<std::uint32_t> rows_;  // while filtered: the entry of each row
 };
 
 class TListView : public QTableView {
@@ -42,6 +81,8 @@ public:
     int TopIndex() const;
     // The row with the focus rectangle, or -1.
     int FocusedIndex() const;
+    // The entry of the focused row, or -1.
+    int FocusedEntry() const;
     void RedrawRows(int first, int last);
     // Clears the selection and redraws the rows. The view would otherwise work out the
     // region of every selected block, which takes seconds for 100,000 separate rows.

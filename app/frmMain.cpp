@@ -4,16 +4,20 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QUndoStack>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
 #include "app/CodePageMenu.h"
+#include "app/FilterBar.h"
+#include "app/ReferenceTable.h"
 #include "app/ReplaceCommands.h"
 #include "app/TableCommands.h"
 #include "forms/frmAbout.h"
@@ -61,7 +65,16 @@ void TfrmMain::CreateComponents() {
     ListView1->Model()->SetCellSource(
         [this](int row, int column) { return ListView1Data(row, column); });
     ListView1->viewport()->installEventFilter(this);
-    setCentralWidget(ListView1);
+    // The filter bar above the list, which fills the rest.
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    FilterBar1 = new TFilterBar(Tlk, ListView1, central);
+    column->addWidget(FilterBar1);
+    column->addWidget(ListView1, 1);
+    setCentralWidget(central);
+    Reference = std::make_unique<TReferenceTable>();
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -154,6 +167,17 @@ void TfrmMain::CreateComponents() {
     Replace1 = AddItem(Search1, "Replace1", "Replace...", {QKeySequence(Qt::CTRL | Qt::Key_H)});
     Replacer = new TReplaceCommands(*this);
     connect(Replace1, &QAction::triggered, this, [this] { Replacer->Show(); });
+    Filter1 = AddItem(Search1, "Filter1", "Filter entries", {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    connect(Filter1, &QAction::triggered, this, [this] {
+        FilterBar1->FilterEdit->setFocus();
+        FilterBar1->FilterEdit->selectAll();
+    });
+    File1->addSeparator();
+    CompareWith1 = AddItem(File1, "CompareWith1", "Compare with...", {});
+    CloseReference1 = AddItem(File1, "CloseReference1", "Close reference", {});
+    CloseReference1->setEnabled(false);
+    connect(CompareWith1, &QAction::triggered, this, [this] { CompareWith(); });
+    connect(CloseReference1, &QAction::triggered, this, [this] { CloseReference(); });
 
     connect(Open1, &QAction::triggered, this, [this] { Open1Click(); });
     connect(Save1, &QAction::triggered, this, [this] { Save1Click(); });
@@ -233,7 +257,8 @@ void TfrmMain::SetTableCommandsEnabled(bool enabled) {
     for (QAction *command : {Save1, SaveAs1, Find1, FindNext1, Goto1, Close1, ClearEntry1,
                              EditEntry1, AddEntry1, InsertEntry1, DeleteEntry1})
         command->setEnabled(enabled);
-    Replace1->setEnabled(enabled);
+    for (QAction *command : {Replace1, Filter1, CompareWith1}) command->setEnabled(enabled);
+    FilterBar1->setEnabled(enabled);
 }
 
 void TfrmMain::ShowError(Exception *error) {
@@ -265,24 +290,53 @@ void TfrmMain::SetTitleFor(const QString &path) {
 
 void TfrmMain::TableChanged(const TableChange &change) {
     Replacer->TableChanged();
+    FilterBar1->TableChanged();
+    TEntryListModel *model = ListView1->Model();
     if (change.kind == TableChange::RowsChanged) {
-        ListView1->RedrawRows(change.first, change.last);
+        model->EntriesChanged(static_cast<std::uint32_t>(change.first),
+                              static_cast<std::uint32_t>(change.last));
         return;
     }
     // The rows moved: an earlier hit no longer names the entry it found.
     LastFoundEntry = -1;
     const auto count = static_cast<int>(EntryCount());
-    ListView1->SetItemCount(count);
+    std::vector<TLKRange> runs = change.runs;
+    if (runs.empty() && change.first <= change.last)
+        runs.push_back(
+            {static_cast<std::uint32_t>(change.first), static_cast<std::uint32_t>(change.last)});
+    std::uint32_t moved = 0;
+    for (const TLKRange &r : runs) moved += r.Last - r.First + 1;
+    const std::uint32_t expected = change.kind == TableChange::RowsInserted
+                                       ? model->TableCount() + moved
+                                       : model->TableCount() - moved;
+    // A change that did not happen (a failed command) leaves the filter alone only
+    // when the counts agree; otherwise every entry shows again.
+    if (model->IsFiltered() && change.kind != TableChange::Reloaded && !runs.empty() &&
+        expected == static_cast<std::uint32_t>(count)) {
+        // The filtered rows keep naming their entries; new entries show.
+        if (change.kind == TableChange::RowsInserted) {
+            for (const TLKRange &r : runs) model->EntriesInserted(r.First, r.Last - r.First + 1);
+        } else {
+            for (auto r = runs.rbegin(); r != runs.rend(); ++r)
+                model->EntriesRemoved(r->First, r->Last - r->First + 1);
+        }
+    } else {
+        ListView1->SetItemCount(count);
+    }
     ShowTotal(static_cast<std::uint32_t>(count));
 }
 
 // ---- The entry list -------------------------------------------------------
 
+// `row` is the entry the row shows: a filtered list shows entries under their own
+// indices.
 QVariant TfrmMain::ListView1Data(int row, int column) {
     if (ListView1->ItemCount() == 0) return QVariant();
     const auto i = static_cast<std::uint32_t>(row);
     try {
         switch (column) {
+            case TEntryListModel::ReferenceColumn:
+                return Reference->Text(i);
             case TEntryListModel::IndexColumn:
                 return QString::number(i);
             case TEntryListModel::MiscColumn:
@@ -316,6 +370,18 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TfrmMain::SelectEntry(int index, TListView *list) {
+    TEntryListModel *model = list->Model();
+    int row = index < 0 ? -1 : model->RowOf(static_cast<std::uint32_t>(index));
+    if (row < 0 && index >= 0 && model->IsFiltered() &&
+        static_cast<std::uint32_t>(index) < Tlk.LoadedCount()) {
+        // The filter hides the entry: every entry shows again.
+        FilterBar1->Clear();
+        row = model->RowOf(static_cast<std::uint32_t>(index));
+    }
+    SelectRow(row, list);
+}
+
+void TfrmMain::SelectRow(int index, TListView *list) {
     list->ClearSelectionNow();
     if (index < 0 || index >= list->ItemCount()) {
         list->setFocus();
@@ -389,7 +455,7 @@ void TfrmMain::ShowStep(const TTableStep &step) {
             TableChanged({step.kind == TTableStep::Inserted ? TableChange::RowsInserted
                                                             : TableChange::RowsRemoved,
                           static_cast<int>(step.rows.front().First),
-                          static_cast<int>(step.rows.back().Last)});
+                          static_cast<int>(step.rows.back().Last), step.rows});
             break;
         case TTableStep::Replaced:
             TableChanged({TableChange::Reloaded});
@@ -400,8 +466,9 @@ void TfrmMain::ShowStep(const TTableStep &step) {
     if (count == 0) return;
     if (step.kind == TTableStep::Removed || step.kind == TTableStep::Replaced) {
         // Nothing of the step is left to show: the row that took its place.
-        const int row = step.rows.empty() ? 0 : static_cast<int>(step.rows.front().First);
-        SelectEntry(std::min(row, count - 1), list);
+        const int row =
+            step.rows.empty() ? 0 : list->Model()->RowAtOrAfter(step.rows.front().First);
+        SelectRow(std::min(row, count - 1), list);
         return;
     }
     SelectRows(step.rows);
@@ -409,16 +476,23 @@ void TfrmMain::ShowStep(const TTableStep &step) {
 
 void TfrmMain::SelectRows(const std::vector<TLKRange> &rows) {
     TListView *list = ListView1;
+    TEntryListModel *model = list->Model();
     QItemSelection selection;
     // Beyond a few thousand separate blocks, selecting them all would stall the view;
-    // the first of them is enough to show where the step was.
+    // the first of them is enough to show where the step was. Entries the filter
+    // hides are not shown.
     const std::size_t shown = rows.size() <= 5000 ? rows.size() : 1;
-    for (std::size_t k = 0; k < shown; ++k)
-        selection.append(
-            QItemSelectionRange(list->Model()->index(static_cast<int>(rows[k].First), 0),
-                                list->Model()->index(static_cast<int>(rows[k].Last),
-                                                     TEntryListModel::ColumnCount - 1)));
-    const QModelIndex first = list->Model()->index(static_cast<int>(rows.front().First), 0);
+    int firstRow = -1;
+    for (std::size_t k = 0; k < shown; ++k) {
+        const int top = model->RowAtOrAfter(rows[k].First);
+        const int bottom = model->RowAtOrAfter(rows[k].Last + 1) - 1;
+        if (top > bottom) continue;
+        if (firstRow < 0) firstRow = top;
+        selection.append(QItemSelectionRange(
+            model->index(top, 0), model->index(bottom, TEntryListModel::ColumnCount - 1)));
+    }
+    if (firstRow < 0) return;
+    const QModelIndex first = model->index(firstRow, 0);
     list->setFocus();
     list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
     list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -537,7 +611,7 @@ void TfrmMain::EditEntry1Click() {
 }
 
 void TfrmMain::EditFocusedEntry(TListView *list) {
-    const int row = list->FocusedIndex();
+    const int row = list->FocusedEntry();
     if (row < 0) return;
     const auto i = static_cast<std::uint32_t>(row);
     frmEdit->EntryIndex = row;
@@ -578,7 +652,7 @@ void TfrmMain::ClearEntry1Click() {
 }
 
 void TfrmMain::ClearFocusedEntry(TListView *list) {
-    const int row = list->FocusedIndex();
+    const int row = list->FocusedEntry();
     if (row < 0) return;
     const auto i = static_cast<std::uint32_t>(row);
     const TLKRange entry{i, i};
@@ -623,7 +697,7 @@ void TfrmMain::InsertEntry1Click() {
 }
 
 void TfrmMain::InsertNewEntry(TListView *list) {
-    const int row = list->FocusedIndex();
+    const int row = list->FocusedEntry();
     if (row < 0) return;
     if (EntryCount() == 0) return;
     const auto i = static_cast<std::uint32_t>(row);
@@ -659,10 +733,23 @@ void TfrmMain::DeleteSelectedEntries(TListView *list) {
     if (EntryCount() == 0) return;
     list->ClearSelectionNow();
 
+    // The entries of the selected rows, which a filter may show apart.
+    TEntryListModel *model = list->Model();
     std::vector<TLKRange> ranges;
     ranges.reserve(merged.size());
-    for (const auto &[top, bottom] : merged)
-        ranges.push_back({static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(bottom)});
+    for (const auto &[top, bottom] : merged) {
+        if (!model->IsFiltered()) {
+            ranges.push_back({static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(bottom)});
+            continue;
+        }
+        for (int row = top; row <= bottom; ++row) {
+            const std::uint32_t entry = model->EntryAt(row);
+            if (!ranges.empty() && ranges.back().Last + 1 == entry)
+                ranges.back().Last = entry;
+            else
+                ranges.push_back({entry, entry});
+        }
+    }
     // All blocks in one pass; the table checks them all before it changes anything,
     // so a failure leaves every entry in place.
     const TLKChangeFlags flags = Tlk.GetChangeFlags();
@@ -671,8 +758,9 @@ void TfrmMain::DeleteSelectedEntries(TListView *list) {
         const QString what = QStringLiteral("Delete %1").arg(EntriesText(removed.Count()));
         PushStep(new TRemoveEntriesCommand(*this, what, std::move(removed), flags));
     }
-    TableChanged({TableChange::RowsRemoved, first, merged.back().second});
-    const auto count = static_cast<int>(EntryCount());
+    TableChanged({TableChange::RowsRemoved, static_cast<int>(ranges.front().First),
+                  static_cast<int>(ranges.back().Last), ranges});
+    const int count = list->ItemCount();
     list->clearSelection();
     if (count > first) {
         list->setFocus();
@@ -684,7 +772,7 @@ void TfrmMain::DeleteSelectedEntries(TListView *list) {
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         list->setAutoScroll(autoScroll);
     } else if (count > 0) {
-        SelectEntry(count - 1, list);
+        SelectRow(count - 1, list);
     } else {
         list->setFocus();
     }
@@ -721,13 +809,14 @@ void TfrmMain::FindEntry() {
 }
 
 void TfrmMain::FindNextEntry() {
-    const auto top = static_cast<std::uint32_t>(ListView1->TopIndex());
+    const int topRow = ListView1->TopIndex();
+    const std::uint32_t top = topRow < 0 ? NotFound : ListView1->Model()->EntryAt(topRow);
     std::uint32_t count = 0;
     if (!Guarded([&] { count = Tlk.GetCount(); }) || top >= count) return;
     // Go on below the entry found last while it is still the focused one: the list
     // cannot always scroll a hit to the top row.
     std::uint32_t start = top + 1;
-    if (LastFoundEntry >= 0 && ListView1->FocusedIndex() == LastFoundEntry)
+    if (LastFoundEntry >= 0 && ListView1->FocusedEntry() == LastFoundEntry)
         start = static_cast<std::uint32_t>(LastFoundEntry) + 1;
     SearchAndSelect(start);
 }
@@ -763,7 +852,43 @@ void TfrmMain::GoToEntry() {
 }
 
 std::int64_t TfrmMain::FocusedEntry() const {
-    return ListView1->FocusedIndex();
+    return ListView1->FocusedEntry();
+}
+
+// ---- The reference table --------------------------------------------------
+
+void TfrmMain::CompareWith() {
+    if (!OpenDialog1.Execute()) return;
+    QInputDialog ask(this);
+    ask.setWindowTitle(QStringLiteral("Compare with"));
+    ask.setLabelText(QStringLiteral("Code page of the reference:"));
+    ask.setComboBoxItems(ReferencePageNames());
+    ask.setComboBoxEditable(false);
+    if (gui::ShowModal(ask, this) != QDialog::Accepted) return;
+    const QString name = ask.textValue();
+    platform::CodePage page;
+    if (!platform::CodePage::Load(name.toLatin1().constData(), &page)) {
+        gui::ShowMessage(gui::ErrorBox(QStringLiteral("Unknown code page: %1").arg(name)));
+        return;
+    }
+    // The filter must not compare with a table that is going away.
+    FilterBar1->SetReference(nullptr);
+    if (!Guarded(
+            [&] { Reference->Open(OpenDialog1.FileName, page, platform::CodePage::Active()); })) {
+        CloseReference();
+        return;
+    }
+    ListView1->Model()->SetReferenceColumn(true);
+    ListView1->horizontalHeader()->resizeSection(TEntryListModel::ReferenceColumn, 390);
+    FilterBar1->SetReference(Reference->Compare());
+    CloseReference1->setEnabled(true);
+}
+
+void TfrmMain::CloseReference() {
+    FilterBar1->SetReference(nullptr);
+    ListView1->Model()->SetReferenceColumn(false);
+    Reference->Close();
+    CloseReference1->setEnabled(false);
 }
 
 void TfrmMain::ShowEntry(std::uint32_t entry) {

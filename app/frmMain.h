@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <QVariant>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "app/EntryList.h"
 #include "gui/FileDialog.h"
@@ -20,6 +22,8 @@ class QUndoStack;
 struct TTableStep;
 class TCodePageMenu;
 class TReplaceCommands;
+class TFilterBar;
+class TReferenceTable;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -121,6 +125,14 @@ public:
     // A result in the status bar's message panel, beside the two panels above.
     void ShowMessagePanel(const QString &text);
 
+    // The live filter above the list (Search › Filter entries focuses it), and the
+    // reference table (File › Compare with..., Close reference).
+    TFilterBar *FilterBar1 = nullptr;
+    QAction *Filter1 = nullptr;
+    QAction *CompareWith1 = nullptr;
+    QAction *CloseReference1 = nullptr;
+    std::unique_ptr<TReferenceTable> Reference;
+
     // The program's talk table.
     TTLK Tlk;
 
@@ -133,8 +145,10 @@ protected:
     // list, the entry count and the search position in step with it.
     struct TableChange {
         enum Kind { RowsChanged, RowsInserted, RowsRemoved, Reloaded } kind;
-        int first = 0;  // the rows first..last changed, were inserted or removed
+        int first = 0;  // the entries first..last changed, were inserted or removed
         int last = -1;
+        // The runs exactly, when first..last takes in entries that did not change.
+        std::vector<TLKRange> runs = {};
     };
     void TableChanged(const TableChange &change);
 
@@ -162,6 +176,10 @@ private:
     bool SaveAs();
     bool SaveToTlkFile(QString path);
     void SelectEntry(int index, TListView *list);
+    // SelectEntry for a row of the list, which a filter may show for another entry.
+    void SelectRow(int row, TListView *list);
+    void CompareWith();
+    void CloseReference();
     void ClearFocusedEntry(TListView *list);
     void AddNewEntry(TListView *list);
     void InsertNewEntry(TListView *list);

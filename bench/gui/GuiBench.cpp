@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/FilterBar.h"
 #include "app/frmMain.h"
 #include "bench/BenchData.h"
 #include "forms/frmFind.h"
@@ -102,6 +103,9 @@ int main(int argc, char **argv) {
     TListView *list = frmMain->ListView1;
 
     std::vector<double> open, gotoLast, findNone, scrollEnd, deleteRows, undoDelete;
+    const std::string FilterWord = "drag";
+    std::vector<std::vector<double>> keystroke(FilterWord.size());
+    int filtered = 0;
     double guiGrowth = 0;
     for (int run = 0; run < Runs; ++run) {
         // File, Open until the list has drawn its first rows.
@@ -173,6 +177,25 @@ int main(int argc, char **argv) {
         undoDelete.push_back(Millis(d));
         if (list->ItemCount() != static_cast<int>(stats.entries)) return 1;
         QApplication::processEvents();
+
+        // The live filter: "drag" typed one key at a time, each keystroke timed until
+        // the list has drawn the entries that pass. The first scans the whole table,
+        // the others only what the one before let through.
+        TFilterBar *bar = frmMain->FilterBar1;
+        QString typed;
+        for (std::size_t key = 0; key < FilterWord.size(); ++key) {
+            typed += QLatin1Char(FilterWord[key]);
+            QElapsedTimer k;
+            k.start();
+            bar->FilterEdit->setText(typed);
+            while (bar->IsRunning()) QApplication::processEvents();
+            list->viewport()->repaint();
+            keystroke[key].push_back(Millis(k));
+        }
+        if (!list->Model()->IsFiltered() || list->ItemCount() == 0) return 1;
+        filtered = list->ItemCount();
+        bar->Clear();
+        QApplication::processEvents();
     }
     const auto [guiPeak, guiNow] = Memory();
 
@@ -197,6 +220,15 @@ int main(int argc, char **argv) {
         Median(findNone), Median(coreFind));
     std::printf("scroll top to end and paint:                   median %.2f ms\n",
                 Median(scrollEnd));
+    std::string keys;
+    double worst = 0;
+    for (std::size_t key = 0; key < keystroke.size(); ++key) {
+        keys += (key > 0 ? " / " : "") + std::to_string(Median(keystroke[key])).substr(0, 5);
+        worst = std::max(worst, *std::max_element(keystroke[key].begin(), keystroke[key].end()));
+    }
+    std::printf(
+        "filter keystrokes \"%s\" until painted:     medians %s ms, worst %.1f ms (%d rows)\n",
+        FilterWord.c_str(), keys.c_str(), worst, filtered);
     std::printf("delete 100,000 separate rows, until painted:  median %.1f ms\n",
                 Median(deleteRows));
     std::printf("undo that delete, until painted:               median %.1f ms\n",

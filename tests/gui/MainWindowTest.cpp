@@ -89,7 +89,10 @@ TEST_F(EditorTest, MenusCarryTheirCaptionsAndShortcutsInOrder) {
                                           {"Save", "Ctrl+S"},
                                           {"Save As...", ""},
                                           {"Close", "Ctrl+C"},
-                                          {"Exit", "Alt+X"}}));
+                                          {"Exit", "Alt+X"},
+                                          {"", ""},
+                                          {"Compare with...", ""},
+                                          {"Close reference", ""}}));
     // New commands come after the specified ones, behind a separator.
     EXPECT_EQ(items(main_->Edit1), (Items{{"Edit entry", "Enter"},
                                           {"Clear entry", "Backspace"},
@@ -103,7 +106,8 @@ TEST_F(EditorTest, MenusCarryTheirCaptionsAndShortcutsInOrder) {
                                             {"Find Next", "F3"},
                                             {"Go to...", "F5"},
                                             {"", ""},
-                                            {"Replace...", "Ctrl+H"}}));
+                                            {"Replace...", "Ctrl+H"},
+                                            {"Filter entries", "Ctrl+F"}}));
 }
 
 TEST_F(EditorTest, OpenShowsEveryEntryFromTheTableInItsRow) {

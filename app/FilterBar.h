@@ -1,0 +1,73 @@
+#pragma once
+// The live filter above the entry list: as the user types, the list shows only the
+// entries that match, under their real indices. The table is scanned in short slices
+// on the user-interface thread, so typing never waits for a whole scan and the table
+// never changes under one: a change in between starts the scan again.
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+#include "tlk/EntryFilter.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class TListView;
+class TTLK;
+
+class TFilterBar : public QWidget {
+    Q_OBJECT
+public:
+    TFilterBar(TTLK &table, TListView *list, QWidget *parent);
+
+    QLineEdit *FilterEdit = nullptr;
+    QCheckBox *CaseBox = nullptr;
+    QCheckBox *RegexBox = nullptr;
+    QCheckBox *EmptyBox = nullptr;
+    // Against the reference table: any state, or one of the three.
+    QComboBox *ReferenceBox = nullptr;
+    // "filtering...", how many entries show, or why nothing can be filtered.
+    QLabel *StateLabel = nullptr;
+
+    // Whether the list shows only some entries, or will once the scan is done.
+    bool IsActive() const;
+    bool IsRunning() const { return timer_.isActive(); }
+    // Every entry shows again; the text and the options are cleared.
+    void Clear();
+    // The table changed: a running scan starts again, and a narrower filter can no
+    // longer rescan the last result alone.
+    void TableChanged();
+    // The reference the filter's reference states compare with, or null.
+    void SetReference(const tlk::ReferenceCompare *reference);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Start();
+    void RunSlice();
+    void Finish();
+    // The list shows every entry again.
+    void ShowAll();
+
+    TTLK &table_;
+    TListView *list_;
+    const tlk::ReferenceCompare *reference_ = nullptr;
+    std::optional<tlk::EntryFilter> filter_;
+    // The scan in progress: over the whole table from next_, or over the entries of
+    // the last result (narrowing_) from position next_ in it.
+    std::vector<std::uint32_t> found_;
+    std::uint32_t next_ = 0;
+    bool narrowing_ = false;
+    // The last finished scan, for a filter that narrows it; valid while the table has
+    // not changed since.
+    std::optional<tlk::EntryFilter> lastFilter_;
+    std::vector<std::uint32_t> lastResult_;
+    QTimer timer_;
+    std::atomic<bool> cancel_{false};  // slices stop by time, not by this
+    bool clearing_ = false;
+};
