@@ -412,16 +412,15 @@ void TfrmMain::UpdateModifiedMark() {
 
 void TfrmMain::ForgetHistory(bool saved) {
     // A table opened, closed or written: what it holds is what is on disk.
+    // The stack's signals bring the Modified panel in step.
     if (saved)
         UndoStack->setClean();
     else
         UndoStack->clear();
-    UpdateModifiedMark();
 }
 
 void TfrmMain::PushStep(QUndoCommand *step) {
     UndoStack->push(step);
-    UpdateModifiedMark();
 }
 
 void TfrmMain::UndoFailed() {
@@ -432,7 +431,6 @@ void TfrmMain::UndoFailed() {
         [this] {
             UndoStack->clear();
             if (Tlk.IsModified()) UndoStack->resetClean();
-            UpdateModifiedMark();
         },
         Qt::QueuedConnection);
 }

@@ -19,6 +19,13 @@ namespace {
 
 using gui::MsgResult;
 
+// A three-entry table in dir.
+std::string WriteSmallTable(const QTemporaryDir &dir) {
+    const std::string path = dir.filePath("t.tlk").toStdString();
+    WriteBytes(path, BuildTlk(NumberedEntries(3)));
+    return path;
+}
+
 // Clears entry 1 of the open table by its key, as a user would.
 void MakeAChange() {
     frmMain->activateWindow();
@@ -28,6 +35,15 @@ void MakeAChange() {
     list->setCurrentIndex(list->Model()->index(1, 0));
     QTest::keyClick(list, Qt::Key_Backspace);
     ASSERT_TRUE(frmMain->Tlk.IsModified());
+}
+
+// The forms created as at start-up, path opened through File, Open, and one change.
+void StartWithAChangedTable(gui::FileDialogSeam &files, const std::string &path) {
+    CreateForms();
+    frmMain->show();
+    files.QueueFile(QString::fromStdString(path));
+    frmMain->Open1->trigger();
+    MakeAChange();
 }
 
 // Tries every way out of a question box but its buttons, then presses answer.
@@ -43,8 +59,7 @@ void RefuseToBeDismissedThenAnswer(QMessageBox *box, QMessageBox::StandardButton
 // The save question as the user meets it: no seam for the boxes.
 TEST(SaveQuestion, CannotBeDismissedUnansweredByOpenCloseExitOrClosingTheWindow) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("t.tlk").toStdString();
-    WriteBytes(path, BuildTlk(NumberedEntries(3)));
+    const std::string path = WriteSmallTable(dir);
     gui::FileDialogSeam files;
     gui::EndMessageLoopSeam loop;
 
@@ -63,12 +78,8 @@ TEST(SaveQuestion, CannotBeDismissedUnansweredByOpenCloseExitOrClosingTheWindow)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        CreateForms();
-        frmMain->show();
         loop.requests = 0;
-        files.QueueFile(QString::fromStdString(path));
-        frmMain->Open1->trigger();
-        MakeAChange();
+        StartWithAChangedTable(files, path);
 
         if (std::string(c.name) == "Open") files.QueueCancel();
         WhenModal<QMessageBox> question([](QMessageBox *box) {
@@ -103,15 +114,9 @@ TEST(MessageBoxes, ShowTheirTextAsPlainTextAndTheirWholeCaption) {
 
 TEST(ExitThroughTheEventLoop, AsksOnceThenEndsTheProgram) {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("t.tlk").toStdString();
-    WriteBytes(path, BuildTlk(NumberedEntries(3)));
     gui::FileDialogSeam files;
     gui::MessageBoxSeam boxes;
-    CreateForms();
-    frmMain->show();
-    files.QueueFile(QString::fromStdString(path));
-    frmMain->Open1->trigger();
-    MakeAChange();
+    StartWithAChangedTable(files, WriteSmallTable(dir));
 
     boxes.QueueAnswer(MsgResult::No);
     QTimer::singleShot(0, [] { QTest::keyClick(frmMain->ListView1, Qt::Key_X, Qt::AltModifier); });
