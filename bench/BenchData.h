@@ -26,4 +26,14 @@ constexpr const char *MissingWord = "lighthouse";
 bool WriteTable(const std::string &path, std::uint32_t entries, std::uint64_t seed,
                 TableStats *stats, std::string *error);
 
+// The command line of every benchmark program: --entries=N (default DefaultEntries),
+// --keep where keep is given, and the rest for Google Benchmark, which runs five
+// shuffled repetitions of each benchmark unless told otherwise. False once an
+// unknown argument has been reported.
+bool InitBenchmarks(int argc, char **argv, std::uint32_t *entries, bool *keep = nullptr);
+
+// A new folder under $TMPDIR (or /tmp) named after the program; empty once the
+// reason it could not be made has been printed.
+std::string MakeScratchFolder(const char *program);
+
 }  // namespace benchdata

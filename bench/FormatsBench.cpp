@@ -227,31 +227,10 @@ private:
 }  // namespace
 
 int main(int argc, char **argv) {
-    std::uint32_t entries = benchdata::DefaultEntries;
-    std::vector<char *> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--entries=", 10) == 0)
-            entries = static_cast<std::uint32_t>(std::strtoul(argv[i] + 10, nullptr, 10));
-        else
-            rest.push_back(argv[i]);
-    }
-    // Five runs of each, shuffled, so that a slow spell of the machine does not land on
-    // one side of a ratio only.
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    rest.insert(rest.begin() + 1, interleave);
-    rest.insert(rest.begin() + 1, repetitions);
-    int restCount = static_cast<int>(rest.size());
-    rest.push_back(nullptr);
-    benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
-
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tlk-formats-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("tlk_formats_bench: cannot create a temporary folder");
-        return 1;
-    }
+    std::uint32_t entries = 0;
+    if (!benchdata::InitBenchmarks(argc, argv, &entries)) return 1;
+    const std::string pattern = benchdata::MakeScratchFolder("tlk_formats_bench");
+    if (pattern.empty()) return 1;
     files.dir = pattern;
     files.table = files.dir + "/table.tlk";
     std::string error;

@@ -225,37 +225,10 @@ private:
 }  // namespace
 
 int main(int argc, char **argv) {
-    // Our own flag first; the rest belongs to the benchmark library. Unless told
-    // otherwise every benchmark runs five times, interleaved, and the summary takes
-    // the medians.
-    std::uint32_t entries = benchdata::DefaultEntries;
-    bool repetitionsGiven = false;
-    std::vector<char *> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--entries=", 10) == 0) {
-            entries = static_cast<std::uint32_t>(std::strtoul(argv[i] + 10, nullptr, 10));
-        } else {
-            if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
-            rest.push_back(argv[i]);
-        }
-    }
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (!repetitionsGiven) {
-        rest.insert(rest.begin() + 1, interleave);
-        rest.insert(rest.begin() + 1, repetitions);
-    }
-    int restCount = static_cast<int>(rest.size());
-    rest.push_back(nullptr);
-    benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
-
-    const char *tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tlk-search-bench-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) {
-        std::perror("tlk_search_bench: cannot create a temporary folder");
-        return 1;
-    }
+    std::uint32_t entries = 0;
+    if (!benchdata::InitBenchmarks(argc, argv, &entries)) return 1;
+    const std::string dir = benchdata::MakeScratchFolder("tlk_search_bench");
+    if (dir.empty()) return 1;
     tablePath = dir + "/table.tlk";
     std::string error;
     std::fprintf(stderr, "writing %u entries to %s\n", entries, tablePath.c_str());

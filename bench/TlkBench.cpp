@@ -573,41 +573,11 @@ private:
 }  // namespace
 
 int main(int argc, char **argv) {
-    // Our own flags first; the rest belongs to the benchmark library. Unless told
-    // otherwise, every benchmark runs five times with the runs of all benchmarks
-    // shuffled, so that a slow spell of the machine does not land on one side of a
-    // ratio only; the summary takes the medians.
-    std::uint32_t entries = benchdata::DefaultEntries;
+    std::uint32_t entries = 0;
     bool keep = false;
-    bool repetitionsGiven = false;
-    std::vector<char *> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--entries=", 10) == 0) {
-            entries = static_cast<std::uint32_t>(std::strtoul(argv[i] + 10, nullptr, 10));
-        } else if (std::strcmp(argv[i], "--keep") == 0) {
-            keep = true;
-        } else {
-            if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
-            rest.push_back(argv[i]);
-        }
-    }
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (!repetitionsGiven) {
-        rest.insert(rest.begin() + 1, interleave);
-        rest.insert(rest.begin() + 1, repetitions);
-    }
-    int restCount = static_cast<int>(rest.size());
-    rest.push_back(nullptr);
-    benchmark::Initialize(&restCount, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
-
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tlk-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("tlk_bench: cannot create a temporary folder");
-        return 1;
-    }
+    if (!benchdata::InitBenchmarks(argc, argv, &entries, &keep)) return 1;
+    const std::string pattern = benchdata::MakeScratchFolder("tlk_bench");
+    if (pattern.empty()) return 1;
     files.dir = pattern;
     files.table = files.dir + "/table.tlk";
     files.saved = files.dir + "/saved.tlk";
