@@ -68,11 +68,18 @@ void DestroyForms() {
     frmMain = nullptr;
 }
 
+void OpenFromCommandLine(const QStringList &arguments) {
+    if (arguments.size() < 2 || arguments[1].isEmpty()) return;
+    frmMain->OpenFile(arguments[1]);
+}
+
 int RunProgram(QApplication &app) {
     try {
         SetUpApplication(app);
         CreateForms();
         frmMain->show();
+        // Shown first, so that an error box about the file has the window behind it.
+        OpenFromCommandLine(QApplication::arguments());
         app.exec();
     } catch (const std::exception &error) {
         // Only failures of the library itself arrive here; the talk table's own

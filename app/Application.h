@@ -1,6 +1,7 @@
 #pragma once
 // Start-up of the editor: the application's settings and its five forms.
 #include <QApplication>
+#include <QStringList>
 
 // The application object. An error that escapes an event handler is shown here as
 // a last resort instead of ending the program: Qt does not carry exceptions
@@ -19,6 +20,11 @@ void SetUpApplication(QApplication &app);
 void CreateForms();
 // Destroys them, last created first.
 void DestroyForms();
+
+// `tlkedit FILE`: opens FILE in the main window as File, Open would. arguments are
+// the program's, its own name first; without a file the editor stays empty. Any
+// argument after the file is ignored.
+void OpenFromCommandLine(const QStringList &arguments);
 
 // The whole program: set up, create the forms, show the main window and run until
 // it is closed or Exit is chosen. Returns 0.

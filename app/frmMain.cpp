@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
@@ -16,9 +17,13 @@
 #include <vector>
 
 #include "app/CodePageMenu.h"
+#include "app/FileDrop.h"
 #include "app/FilterBar.h"
+#include "app/PreviewPane.h"
+#include "app/RecentFiles.h"
 #include "app/ReferenceTable.h"
 #include "app/ReplaceCommands.h"
+#include "app/Settings.h"
 #include "app/TableCommands.h"
 #include "forms/frmAbout.h"
 #include "forms/frmEdit.h"
@@ -52,6 +57,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+    StoreSettings();
     // The list must not ask a table that is going away for its rows.
     ListView1->Model()->SetCellSource(nullptr);
 }
@@ -198,6 +204,8 @@ void TfrmMain::CreateComponents() {
     move(222, 117);
     resize(607, 398 + MainMenu1->sizeHint().height());
     setMinimumWidth(150);
+
+    CreateDesktopComponents();
 }
 
 QString TfrmMain::PanelText(int panel) const {
@@ -508,6 +516,10 @@ bool TfrmMain::QuerySave() {
 void TfrmMain::Open1Click() {
     if (!QuerySave()) return;
     if (!OpenDialog1.Execute()) return;
+    LoadFile(OpenDialog1.FileName);
+}
+
+void TfrmMain::LoadFile(const QString &path) {
     DisableCommands();
     SetPanel(0, QStringLiteral("Loading..."));
     ShowTotal(0);
@@ -515,16 +527,17 @@ void TfrmMain::Open1Click() {
     ListView1->SetItemCount(0);
     LastFoundEntry = -1;
     Guarded([&] {
-        FileNameBytes = QFile::encodeName(OpenDialog1.FileName);
+        FileNameBytes = QFile::encodeName(path);
         Tlk.SetFileName(FileNameBytes.constData());
         Tlk.LoadData();
         ListView1->SetItemCount(static_cast<int>(Tlk.GetCount()));
         EnableCommands();
-        SetTitleFor(OpenDialog1.FileName);
+        SetTitleFor(path);
         ShowTotal(Tlk.GetCount());
+        Recent->Add(path);
         // The page this file was last read in, or the default with a suggestion from
         // its bytes; the bytes themselves are never changed.
-        const QString remembered = RememberedCodePage(OpenDialog1.FileName);
+        const QString remembered = RememberedCodePage(path);
         if (!remembered.isEmpty() && UseCodePage(remembered)) return;
         UseCodePage(DefaultCodePage());
         const QString suggested = SuggestCodePage(Tlk);
@@ -901,4 +914,66 @@ void TfrmMain::ShowMessagePanel(const QString &text) {
 
 void TfrmMain::About1Click() {
     gui::ShowModal(*frmAbout, this);
+}
+
+// ---- Desktop --------------------------------------------------------------
+
+void TfrmMain::CreateDesktopComponents() {
+    // After the items and menus the window has always had, in their order.
+    File1->addSeparator();
+    RecentFiles1 = File1->addMenu(QStringLiteral("Recent files"));
+    RecentFiles1->setObjectName(QStringLiteral("RecentFiles1"));
+    Recent = new TRecentFiles(
+        RecentFiles1, [this](const QString &path) { OpenRecentFile(path); }, this);
+
+    View1 = MainMenu1->addMenu(QStringLiteral("&View"));
+    View1->setObjectName(QStringLiteral("View1"));
+    PreviewPane1 = View1->addAction(QStringLiteral("Preview pane"));
+    PreviewPane1->setObjectName(QStringLiteral("PreviewPane1"));
+    PreviewPane1->setCheckable(true);
+
+    Preview = new TPreviewPane(ListView1, [this](int row) {
+        return ListView1Data(row, TEntryListModel::TextColumn).toString();
+    });
+    Preview->PlaceUnder(this);
+    Preview->setVisible(false);
+    connect(PreviewPane1, &QAction::toggled, Preview, &QWidget::setVisible);
+
+    Drop = new TFileDrop(this, [this](const QString &path) { OpenFile(path); });
+
+    // The first run keeps the start-up place and size set above.
+    settings::RestoreWindow(*this, *ListView1->horizontalHeader());
+    PreviewPane1->setChecked(settings::Open()->value(QStringLiteral("view/previewPane")).toBool());
+    gui::FileDialog::LastFolder =
+        settings::Open()->value(QStringLiteral("dialogs/lastFolder")).toString();
+}
+
+void TfrmMain::StoreSettings() {
+    settings::StoreWindow(*this, *ListView1->horizontalHeader());
+    const auto store = settings::Open();
+    store->setValue(QStringLiteral("view/previewPane"), PreviewPane1->isChecked());
+    store->setValue(QStringLiteral("dialogs/lastFolder"), gui::FileDialog::LastFolder);
+}
+
+void TfrmMain::OpenFile(const QString &path) {
+    if (!QuerySave()) return;
+    // As if chosen in the open dialog, which offers it next time.
+    const QString full = QFileInfo(path).absoluteFilePath();
+    OpenDialog1.FileName = full;
+    gui::FileDialog::NoteFolderOf(full);
+    LoadFile(full);
+}
+
+void TfrmMain::OpenRecentFile(const QString &path) {
+    if (!QFileInfo::exists(path)) {
+        Recent->Remove(path);
+        gui::Message box;
+        box.text = QStringLiteral("%1\nno longer exists. It has been taken off the recent files.")
+                       .arg(path);
+        box.caption = QStringLiteral("Message");
+        box.icon = gui::MsgIcon::Information;
+        gui::ShowMessage(box);
+        return;
+    }
+    OpenFile(path);
 }

@@ -24,6 +24,9 @@ class TCodePageMenu;
 class TReplaceCommands;
 class TFilterBar;
 class TReferenceTable;
+class TFileDrop;
+class TPreviewPane;
+class TRecentFiles;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -204,6 +207,28 @@ private:
     int LastFoundEntry = -1;
     // Errors met while the list draws are shown after the drawing, one at a time.
     bool ListErrorPending = false;
+
+    // ---- Desktop: opening without the dialog, recent files, drops, the preview
+    // pane and what is remembered between runs.
+public:
+    // Opens path as File, Open opens the file chosen in its dialog: the save question
+    // first, then the same steps, status texts, title and error boxes.
+    void OpenFile(const QString &path);
+
+    QMenu *RecentFiles1 = nullptr;  // File, Recent files
+    QMenu *View1 = nullptr;
+    QAction *PreviewPane1 = nullptr;  // View, Preview pane (checkable)
+    TRecentFiles *Recent = nullptr;
+    TPreviewPane *Preview = nullptr;
+
+private:
+    void CreateDesktopComponents();
+    // Open's steps after its dialog, for the file at path.
+    void LoadFile(const QString &path);
+    void OpenRecentFile(const QString &path);
+    void StoreSettings();
+
+    TFileDrop *Drop = nullptr;
 };
 
 extern TfrmMain *frmMain;

@@ -15,14 +15,20 @@ QString ToNameFilter(const QString &filter) {
     return QStringLiteral("%1 (%2)").arg(filter.left(bar), patterns);
 }
 
+void FileDialog::NoteFolderOf(const QString &path) {
+    if (!path.isEmpty()) LastFolder = QFileInfo(path).absolutePath();
+}
+
 bool FileDialog::Execute() {
     if (FileDialogSeam *activeSeam = FileDialogSeam::Active()) {
-        activeSeam->shown.push_back({kind_, Filter, FileName});
+        activeSeam->shown.push_back(
+            {kind_, Filter, FileName, FileName.isEmpty() ? LastFolder : QString()});
         if (activeSeam->answers_.empty()) return false;
         const std::optional<QString> answer = activeSeam->answers_.front();
         activeSeam->answers_.pop_front();
         if (!answer) return false;
         FileName = *answer;
+        NoteFolderOf(FileName);
         return true;
     }
 
@@ -39,11 +45,14 @@ bool FileDialog::Execute() {
         const QFileInfo last(FileName);
         dialog.setDirectory(last.absolutePath());
         dialog.selectFile(last.fileName());
+    } else if (!LastFolder.isEmpty()) {
+        dialog.setDirectory(LastFolder);
     }
     if (ShowModal(dialog) != QDialog::Accepted) return false;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
     FileName = files.first();
+    NoteFolderOf(FileName);
     return true;
 }
 

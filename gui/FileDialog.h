@@ -28,6 +28,12 @@ private:
 public:
     QString Filter;
     QString FileName;
+
+    // The folder of the file last chosen in any of the dialogs (or opened another
+    // way), kept between runs: where a dialog without a name of its own opens.
+    static inline QString LastFolder;
+    // Records path's folder as the last one.
+    static void NoteFolderOf(const QString &path);
 };
 
 // "Vardelm TLK files (*.tlk)|*.tlk" as the dialog's name filter.
@@ -45,6 +51,7 @@ public:
         FileDialog::Kind kind;
         QString filter;
         QString offeredName;
+        QString offeredFolder;  // where the dialog opened, when it offered no name
     };
     std::vector<Shown> shown;
 

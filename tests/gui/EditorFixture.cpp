@@ -40,6 +40,15 @@ void EditorTest::SetUp() {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main_));
 }
 
+void EditorTest::Restart() {
+    DestroyForms();
+    CreateForms();
+    main_ = frmMain;
+    main_->show();
+    main_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_));
+}
+
 void EditorTest::TearDown() {
     while (QWidget *modal = QApplication::activeModalWidget()) modal->close();
     EXPECT_EQ(boxes_.PendingAnswers(), 0u) << "a queued message box answer was not used";

@@ -95,6 +95,10 @@ protected:
     // File, Open by its shortcut, the open dialog answered with path.
     void Open(const std::string &path);
 
+    // The program ended and started again: the forms destroyed (storing what is
+    // remembered between runs) and created anew, the main window shown.
+    void Restart();
+
     // The main window's action of that object name, checked to be enabled (Qt
     // ignores triggering a disabled one), triggered, and its events let run.
     void Trigger(const char *objectName);

@@ -68,12 +68,15 @@ TEST_F(EditorTest, StartsWithNoTableAndOnlyOpenExitAboutAtWork) {
 
 TEST_F(EditorTest, MenusCarryTheirCaptionsAndShortcutsInOrder) {
     const QList<QAction *> bar = main_->menuBar()->actions();
-    ASSERT_GE(bar.size(), 4);  // menus of the editor's own come after these
+    // Menus of the editor's own come after these four.
+    ASSERT_EQ(bar.size(), 6);
     EXPECT_EQ(bar[0]->text(), "&File");
     EXPECT_EQ(bar[1]->text(), "&Edit");
     EXPECT_EQ(bar[2]->text(), "&Search");
     EXPECT_EQ(bar[3]->text(), "&About");
     EXPECT_EQ(bar[3]->menu(), nullptr);  // a command of its own
+    EXPECT_EQ(bar[4]->text(), "&Code page");
+    EXPECT_EQ(bar[5]->text(), "&View");
 
     struct Item {
         const char *caption, *shortcut;
@@ -92,7 +95,9 @@ TEST_F(EditorTest, MenusCarryTheirCaptionsAndShortcutsInOrder) {
                                           {"Exit", "Alt+X"},
                                           {"", ""},
                                           {"Compare with...", ""},
-                                          {"Close reference", ""}}));
+                                          {"Close reference", ""},
+                                          {"", ""},
+                                          {"Recent files", ""}}));
     // New commands come after the specified ones, behind a separator.
     EXPECT_EQ(items(main_->Edit1), (Items{{"Edit entry", "Enter"},
                                           {"Clear entry", "Backspace"},

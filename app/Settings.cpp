@@ -1,0 +1,41 @@
+#include "app/Settings.h"
+
+#include <QHeaderView>
+#include <QList>
+#include <QVariant>
+#include <QWidget>
+
+namespace settings {
+
+namespace {
+const QString GeometryKey = QStringLiteral("window/geometry");
+const QString ColumnsKey = QStringLiteral("window/columnWidths");
+}  // namespace
+
+std::unique_ptr<QSettings> Open() {
+    return std::make_unique<QSettings>();
+}
+
+bool RestoreWindow(QWidget &window, QHeaderView &columns) {
+    const auto store = Open();
+    // Widths by position, only for the columns that exist now: a column added later
+    // keeps its own default.
+    const QList<QVariant> widths = store->value(ColumnsKey).toList();
+    for (int i = 0; i < widths.size() && i < columns.count(); ++i) {
+        const int width = widths[i].toInt();
+        if (width > 0) columns.resizeSection(i, width);
+    }
+    const QByteArray geometry = store->value(GeometryKey).toByteArray();
+    // restoreGeometry also brings a window back onto a screen that has gone.
+    return !geometry.isEmpty() && window.restoreGeometry(geometry);
+}
+
+void StoreWindow(const QWidget &window, const QHeaderView &columns) {
+    const auto store = Open();
+    store->setValue(GeometryKey, window.saveGeometry());
+    QList<QVariant> widths;
+    for (int i = 0; i < columns.count(); ++i) widths << columns.sectionSize(i);
+    store->setValue(ColumnsKey, widths);
+}
+
+}  // namespace settings

@@ -1,0 +1,21 @@
+#pragma once
+// What the editor remembers between runs: the window's place and size, the list's
+// column widths, the last folder of the file dialogs, the preview pane's switch and
+// the recent files. The application's own settings store, shared with the code pages
+// remembered per file.
+#include <QSettings>
+#include <memory>
+
+class QHeaderView;
+class QWidget;
+
+namespace settings {
+
+std::unique_ptr<QSettings> Open();
+
+// The window's geometry and the column widths as stored; false (nothing changed)
+// on the first run, when there is nothing stored yet.
+bool RestoreWindow(QWidget &window, QHeaderView &columns);
+void StoreWindow(const QWidget &window, const QHeaderView &columns);
+
+}  // namespace settings
