@@ -8,6 +8,7 @@
 #include "tlk/JsonLines.h"
 #include "tlk/TableDiff.h"
 #include "tlk/TableMerge.h"
+#include "tlk/TextFormats.h"
 
 namespace cli {
 
@@ -25,6 +26,16 @@ public:
             while (!text.empty() && text.back() == '\n') text.pop_back();
             throw Failure{text};
         }
+    }
+    // Entries read from JSON lines or CSV; their own index numbers are not checked.
+    LoadedTable(const std::string &path, tlk::TextFormat format) : path_(path) {
+        tlk::ImportOptions options;
+        options.checkIndexes = false;
+        std::string error;
+        if (!tlk::ImportTable(path_, format, platform::CodePage::Active(), options, &table_,
+                              &error))
+            throw Failure{error};
+        view_ = std::make_unique<tlk::TableView>(table_);
     }
     const tlk::TableView &View() const { return *view_; }
 
@@ -304,11 +315,32 @@ int RunDiff(const Args &args) {
     return differ ? ExitNoMatch : ExitOk;
 }
 
+// ADDITIONS is read as text when --format or its extension says JSON lines or CSV, and
+// as a table otherwise.
+std::unique_ptr<LoadedTable> LoadAdditions(const Args &args) {
+    const std::string &path = args.positional[2];
+    tlk::TextFormat format;
+    bool text = false;
+    if (!args.format.empty()) {
+        if (args.format != "tlk" && !tlk::ParseTextFormat(args.format, &format))
+            throw UsageError{"unknown format " + args.format + "; expected tlk, jsonl or csv"};
+        text = args.format != "tlk";
+    } else {
+        text = tlk::TextFormatOfPath(path, &format);
+    }
+    // A PO file only replaces the texts of the table it was made from.
+    if (text && format == tlk::TextFormat::Po)
+        throw UsageError{"append takes its additions from a table, JSON lines or CSV, not PO"};
+    if (text) return std::make_unique<LoadedTable>(path, format);
+    return std::make_unique<LoadedTable>(path);
+}
+
 int RunAppend(const Args &args) {
-    ExpectOperands(args, 2, "append BASE ADDITIONS -o OUT [--reuse]");
+    ExpectOperands(args, 2, "append BASE ADDITIONS -o OUT [--reuse] [--format tlk|jsonl|csv]");
     if (args.output.empty()) throw UsageError{"append needs -o OUT"};
     const LoadedTable base(args.positional[1]);
-    const LoadedTable additions(args.positional[2]);
+    const std::unique_ptr<LoadedTable> loaded = LoadAdditions(args);
+    const LoadedTable &additions = *loaded;
 
     tlk::TableWriter table;
     const std::vector<tlk::Appended> placed =

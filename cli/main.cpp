@@ -30,9 +30,11 @@ const char HelpText[] =
     "  diff A B [--format jsonl] entries added, removed and changed from A to B,\n"
     "                            with the fields that differ; exit 1 when the\n"
     "                            tables differ, 0 when they are the same\n"
-    "  append BASE ADDITIONS -o OUT [--reuse]\n"
-    "                            BASE with the entries of the table ADDITIONS\n"
-    "                            added at its end; prints each one's new index\n"
+    "  append BASE ADDITIONS -o OUT [--reuse] [--format tlk|jsonl|csv]\n"
+    "                            BASE with the entries of ADDITIONS (a table, or\n"
+    "                            JSON lines or CSV as export writes them; their\n"
+    "                            index numbers are ignored) added at its end in\n"
+    "                            order; prints each one's new index\n"
     "  merge BASE OURS THEIRS -o OUT [--prefer ours|theirs]\n"
     "                            three-way merge entry by entry; conflicts are\n"
     "                            listed, exit 1 and OUT not written, unless\n"
@@ -53,6 +55,8 @@ const char HelpText[] =
     "  --all                     find: every matching entry, not just the first\n"
     "  --from N, --count N       dump: first entry and number of entries\n"
     "  --format FORMAT           diff: jsonl, one JSON object per difference;\n"
+    "                            append: tlk, jsonl or csv (default: from the\n"
+    "                            name of ADDITIONS, a table unless .jsonl/.csv);\n"
     "                            export, import: jsonl, csv or po (default: from\n"
     "                            the name of OUT or TEXTFILE; export: JSON lines\n"
     "                            on stdout)\n"
@@ -99,8 +103,8 @@ int Run(int argc, char **argv) {
     const bool isExport = command == "export", isImport = command == "import";
     if (!args.output.empty() && command != "append" && command != "merge" && !isExport && !isImport)
         throw cli::UsageError{"-o belongs to append, merge, export and import"};
-    if (!args.format.empty() && command != "diff" && !isExport && !isImport)
-        throw cli::UsageError{"--format belongs to diff, export and import"};
+    if (!args.format.empty() && command != "diff" && command != "append" && !isExport && !isImport)
+        throw cli::UsageError{"--format belongs to diff, append, export and import"};
     if (args.reuse && command != "append") throw cli::UsageError{"--reuse belongs to append"};
     if (!args.prefer.empty() && command != "merge")
         throw cli::UsageError{"--prefer belongs to merge"};

@@ -344,6 +344,71 @@ TEST_F(CliTest, AppendPrintsEachNewIndex) {
     EXPECT_EQ(ReadBytes(out), BuildTlk({{"Hello", "greet"}, {"Bye"}, {"New line", "npc", 4}}));
 }
 
+// Additions as text: their index numbers are ignored, their texts are read in the code
+// page asked for, and bad input names its place and writes nothing.
+TEST_F(CliTest, AppendTakesJsonLinesAndCsv) {
+    const std::string &base = dir_.Write("base.tlk", BuildTlk({{"Hello", "greet"}, {"Bye"}}));
+    const std::string expected =
+        BuildTlk({{"Hello", "greet"}, {"Bye"}, {"New line", "npc", 4}, {"\xCF\xF0\xE8"}});
+    const std::string jsonl =
+        "{\"index\":7,\"misc\":\"npc\",\"unk1\":0,\"unk2\":4,\"text\":\"New line\"}\n"
+        "{\"index\":7,\"text\":\"Bye\"}\n"
+        "{\"text\":\"\xD0\x9F\xD1\x80\xD0\xB8\"}\n";  // "При" in UTF-8
+    const std::string csv =
+        "index,misc,unk1,unk2,null,offset,text\r\n"
+        "3,npc,,4,,,New line\r\n"
+        ",,,,,,Bye\r\n"
+        "0,,,,,,\xD0\x9F\xD1\x80\xD0\xB8\r\n";
+    // clang-format off
+    const std::vector<std::vector<std::string>> cases = {
+        {dir_.Write("more.jsonl", jsonl)},
+        {dir_.Write("more.csv", csv)},
+        {dir_.Write("more.txt", csv), "--format", "csv"},
+    };
+    // clang-format on
+    for (const std::vector<std::string> &additions : cases) {
+        const std::string &out = dir_.File("out.tlk");
+        std::vector<std::string> args = {"append", base,      additions[0], "-o",
+                                         out,      "--reuse", "--codepage", "windows-1251"};
+        args.insert(args.end(), additions.begin() + 1, additions.end());
+        const Result r = Run(args);
+        EXPECT_EQ(r.exit, 0) << additions[0] << ": " << r.err;
+        EXPECT_EQ(r.out,
+                  "addition 0: entry 2\naddition 1: entry 1 (already in BASE)\n"
+                  "addition 2: entry 3\n")
+            << additions[0];
+        EXPECT_EQ(ReadBytes(out), expected) << additions[0];
+    }
+
+    const std::string &out = dir_.Write("out.tlk", "precious");
+    const std::string &bad =
+        dir_.Write("bad.jsonl", "{\"text\":\"ok\"}\n{\"text\":\"\xD0\x9F\"}\n");
+    const Result r = Run({"append", base, bad, "-o", out});
+    EXPECT_EQ(r.exit, 3);
+    EXPECT_EQ(r.err, "tlktool: " + bad +
+                         ":2:9: the code page windows-1252 has no character \"\xD0\x9F\" "
+                         "(U+041F)\n");
+    const Result broken = Run({"append", base,
+                               dir_.Write("bad.csv",
+                                          "index,misc,unk1,unk2,null,offset,text\n"
+                                          "0,\"a\"b,,,,,\n"),
+                               "-o", out});
+    EXPECT_EQ(broken.exit, 3);
+    EXPECT_EQ(broken.err, "tlktool: " + dir_.File("bad.csv") +
+                              ":2:6: expected a comma or the end of the line after the closing "
+                              "quote\n");
+    // A table named like text is read as a table when asked.
+    const std::string &table = dir_.Write("table.csv", BuildTlk({{"Hi"}}));
+    EXPECT_EQ(Run({"append", base, table, "-o", out}).exit, 3);
+    EXPECT_EQ(ReadBytes(out), "precious");
+    EXPECT_EQ(Run({"append", base, table, "-o", out, "--format", "tlk"}).exit, 0);
+    EXPECT_EQ(ReadBytes(out), BuildTlk({{"Hello", "greet"}, {"Bye"}, {"Hi"}}));
+
+    EXPECT_EQ(Run({"append", base, dir_.Write("t.po", ""), "-o", out}).exit, 2);
+    EXPECT_EQ(Run({"append", base, bad, "-o", out, "--format", "po"}).exit, 2);
+    EXPECT_EQ(Run({"append", base, bad, "-o", out, "--format", "xml"}).exit, 2);
+}
+
 TEST_F(CliTest, MergeWritesOnlyWhatIsSettled) {
     const std::string &base = dir_.Write("base.tlk", BuildTlk({{"a"}, {"b"}, {"c"}}));
     const std::string &ours = dir_.Write("ours.tlk", BuildTlk({{"a"}, {"B1"}, {"c"}, {"d"}}));
@@ -394,7 +459,7 @@ TEST_F(CliTest, GitDiffAndMergeDriver) {
             " && printf '*.tlk diff=tlk merge=tlk\\n' > .gitattributes"
             " && git config diff.tlk.textconv '" +
             tool +
-            " dump'"
+            " export'"
             " && git config merge.tlk.driver '" +
             tool + " merge %O %A %B -o %A'");
     ASSERT_EQ(r.exit, 0) << r.out;
@@ -408,8 +473,9 @@ TEST_F(CliTest, GitDiffAndMergeDriver) {
     ASSERT_EQ(git("git commit -q -am change").exit, 0);
 
     r = git("git diff HEAD~1 -- t.tlk");
-    EXPECT_NE(r.out.find("-{\"index\":0,\"misc\":\"\",\"unk1\":7,\"unk2\":0,\"text\":\"one\"}\n"
-                         "+{\"index\":0,\"misc\":\"\",\"unk1\":7,\"unk2\":0,\"text\":\"One\"}\n"),
+    EXPECT_NE(r.out.find("-{\"index\":0,\"text\":\"one\"}\n"
+                         "+{\"index\":0,\"text\":\"One\"}\n"
+                         " {\"index\":1,\"text\":\"two\"}\n"),
               std::string::npos)
         << r.out;
 
