@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <array>
 
+#include "app/Settings.h"
+
 #include "platform/CodePage.h"
 #include "tlk/TTLK.h"
 
@@ -79,21 +81,21 @@ void TCodePageMenu::AskForOther() {
 }
 
 QString DefaultCodePage() {
-    return QSettings()
-        .value(QStringLiteral("DefaultCodePage"), QStringLiteral("windows-1252"))
+    return settings::Open()
+        ->value(QStringLiteral("DefaultCodePage"), QStringLiteral("windows-1252"))
         .toString();
 }
 
 void SetDefaultCodePage(const QString &name) {
-    QSettings().setValue(QStringLiteral("DefaultCodePage"), name);
+    settings::Open()->setValue(QStringLiteral("DefaultCodePage"), name);
 }
 
 QString RememberedCodePage(const QString &path) {
-    return QSettings().value(FileKey(path)).toString();
+    return settings::Open()->value(FileKey(path)).toString();
 }
 
 void RememberCodePage(const QString &path, const QString &name) {
-    QSettings().setValue(FileKey(path), name);
+    settings::Open()->setValue(FileKey(path), name);
 }
 
 QString SuggestCodePage(TTLK &table) {

@@ -13,7 +13,9 @@ const QString ColumnsKey = QStringLiteral("window/columnWidths");
 }  // namespace
 
 std::unique_ptr<QSettings> Open() {
-    return std::make_unique<QSettings>();
+    // Named apart from the window title, which carries the version: what is
+    // remembered outlives an upgrade.
+    return std::make_unique<QSettings>(QStringLiteral("tlkedit"), QStringLiteral("tlkedit"));
 }
 
 bool RestoreWindow(QWidget &window, QHeaderView &columns) {

@@ -25,6 +25,7 @@
 #include "app/ReplaceCommands.h"
 #include "app/Settings.h"
 #include "app/TableCommands.h"
+#include "app/TableTransfer.h"
 #include "forms/frmAbout.h"
 #include "forms/frmEdit.h"
 #include "forms/frmFind.h"
@@ -58,6 +59,9 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent) {
 
 TfrmMain::~TfrmMain() {
     StoreSettings();
+    // The stack, a child like the status bar, says it emptied as it goes: by then
+    // the panels it would update are gone.
+    UndoStack->disconnect(this);
     // The list must not ask a table that is going away for its rows.
     ListView1->Model()->SetCellSource(nullptr);
 }
@@ -179,6 +183,12 @@ void TfrmMain::CreateComponents() {
         FilterBar1->FilterEdit->selectAll();
     });
     File1->addSeparator();
+    Import1 = AddItem(File1, "Import1", "Import...", {});
+    Export1 = AddItem(File1, "Export1", "Export...", {});
+    Transfer = std::make_unique<TTableTransfer>(*this);
+    connect(Import1, &QAction::triggered, this, [this] { Transfer->Import(); });
+    connect(Export1, &QAction::triggered, this, [this] { Transfer->Export(); });
+    File1->addSeparator();
     CompareWith1 = AddItem(File1, "CompareWith1", "Compare with...", {});
     CloseReference1 = AddItem(File1, "CloseReference1", "Close reference", {});
     CloseReference1->setEnabled(false);
@@ -265,7 +275,8 @@ void TfrmMain::SetTableCommandsEnabled(bool enabled) {
     for (QAction *command : {Save1, SaveAs1, Find1, FindNext1, Goto1, Close1, ClearEntry1,
                              EditEntry1, AddEntry1, InsertEntry1, DeleteEntry1})
         command->setEnabled(enabled);
-    for (QAction *command : {Replace1, Filter1, CompareWith1}) command->setEnabled(enabled);
+    for (QAction *command : {Replace1, Filter1, CompareWith1, Export1})
+        command->setEnabled(enabled);
     FilterBar1->setEnabled(enabled);
 }
 
@@ -282,7 +293,9 @@ void TfrmMain::ShowOutOfMemory() {
 }
 
 void TfrmMain::ShowTitle() {
-    if (FileNameBytes.isEmpty())
+    if (!Tlk.IsDataLoaded())
+        setWindowTitle(QString::fromLatin1(ProgramTitle));
+    else if (FileNameBytes.isEmpty())
         setWindowTitle(QStringLiteral("%1 - Untitled").arg(QString::fromLatin1(ProgramTitle)));
     else
         SetTitleFor(QFile::decodeName(FileNameBytes));
@@ -464,8 +477,18 @@ void TfrmMain::ShowStep(const TTableStep &step) {
                           static_cast<int>(step.rows.back().Last), step.rows});
             break;
         case TTableStep::Replaced:
-            TableChanged({TableChange::Reloaded});
             ShowTitle();
+            if (!Tlk.IsDataLoaded()) {
+                // An import undone where no table was open: none is again, as after
+                // Close (asking its count would read the last file again).
+                DisableCommands();
+                ListView1->SetItemCount(0);
+                LastFoundEntry = -1;
+                ShowTotal(0);
+                return;
+            }
+            EnableCommands();
+            TableChanged({TableChange::Reloaded});
             break;
     }
     const int count = list->ItemCount();
@@ -549,6 +572,11 @@ void TfrmMain::LoadFile(const QString &path) {
 }
 
 void TfrmMain::Save1Click() {
+    // An imported table has no file to overwrite yet.
+    if (FileNameBytes.isEmpty()) {
+        SaveAs();
+        return;
+    }
     const gui::MsgResult answer = gui::ShowMessage(gui::QuestionBox(
         QStringLiteral("A you sure to overwrite existed tlk file?"), gui::MsgResult::No));
     if (answer != gui::MsgResult::Yes) return;
@@ -572,6 +600,14 @@ bool TfrmMain::SaveToTlkFile(QString path) {
     path = gui::ChangeExtToTlk(path);
     const QByteArray name = QFile::encodeName(path);
     if (!Guarded([&] { Tlk.SaveTable(name.constData()); })) return false;
+    if (FileNameBytes.isEmpty()) {
+        // An imported table saved for the first time becomes that file: Save writes
+        // there from now on, as after Open.
+        FileNameBytes = name;
+        Tlk.AttachFileName(FileNameBytes.constData());
+        ShowTitle();
+        Recent->Add(path);
+    }
     ForgetHistory(true);
     return true;
 }

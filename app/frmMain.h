@@ -24,6 +24,7 @@ class TCodePageMenu;
 class TReplaceCommands;
 class TFilterBar;
 class TReferenceTable;
+class TTableTransfer;
 class TFileDrop;
 class TPreviewPane;
 class TRecentFiles;
@@ -135,12 +136,17 @@ public:
     QAction *CompareWith1 = nullptr;
     QAction *CloseReference1 = nullptr;
     std::unique_ptr<TReferenceTable> Reference;
+    // File › Import... and Export... (after Exit).
+    QAction *Import1 = nullptr;
+    QAction *Export1 = nullptr;
+    std::unique_ptr<TTableTransfer> Transfer;
 
     // The program's talk table.
     TTLK Tlk;
 
 protected:
     friend class TReplaceCommands;
+    friend class TTableTransfer;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -2,17 +2,26 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "gui/Modal.h"
 
 namespace gui {
 
+QStringList ToNameFilters(const QString &filter) {
+    const QStringList parts = filter.split('|');
+    if (parts.size() < 2) return {filter};
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return filters;
+}
+
 QString ToNameFilter(const QString &filter) {
-    const qsizetype bar = filter.indexOf('|');
-    if (bar < 0) return filter;
-    QString patterns = filter.mid(bar + 1);
-    patterns.replace(';', ' ');
-    return QStringLiteral("%1 (%2)").arg(filter.left(bar), patterns);
+    return ToNameFilters(filter).join(QStringLiteral(";;"));
 }
 
 void FileDialog::NoteFolderOf(const QString &path) {
@@ -36,10 +45,14 @@ bool FileDialog::Execute() {
     dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // A typed name of a file that does not exist is accepted; the load reports it.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(ToNameFilter(Filter));
-    // The filter shows its description only, as written; replacing a file is not asked.
+    const QStringList filters = ToNameFilters(Filter);
+    dialog.setNameFilters(filters);
+    if (FilterIndex > 0 && FilterIndex < filters.size())
+        dialog.selectNameFilter(filters[FilterIndex]);
+    // The filter shows its description only, as written; replacing a file is not asked
+    // unless the dialog says otherwise.
     QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
-    if (kind_ == Kind::Save) options |= QFileDialog::DontConfirmOverwrite;
+    if (kind_ == Kind::Save && !AskOverwrite) options |= QFileDialog::DontConfirmOverwrite;
     dialog.setOptions(options);
     if (!FileName.isEmpty()) {
         const QFileInfo last(FileName);
@@ -52,6 +65,7 @@ bool FileDialog::Execute() {
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
     FileName = files.first();
+    FilterIndex = std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter()));
     NoteFolderOf(FileName);
     return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The open and save file dialogs as objects: a filter in "description|pattern" form,
+// The open and save file dialogs as objects: a filter in "description|pattern" form
+// (or several such pairs, "description|pattern|description|pattern"),
 // the chosen name in FileName (offered again next time), and Execute() to show the
 // dialog. A test answers them through FileDialogSeam.
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -28,6 +30,11 @@ private:
 public:
     QString Filter;
     QString FileName;
+    // Which of the filter's pairs is chosen: offered when the dialog opens, the user's
+    // choice once it closed.
+    qsizetype FilterIndex = 0;
+    // A save dialog asks before a chosen file is replaced.
+    bool AskOverwrite = false;
 
     // The folder of the file last chosen in any of the dialogs (or opened another
     // way), kept between runs: where a dialog without a name of its own opens.
@@ -36,8 +43,10 @@ public:
     static void NoteFolderOf(const QString &path);
 };
 
-// "Vardelm TLK files (*.tlk)|*.tlk" as the dialog's name filter.
+// "Vardelm TLK files (*.tlk)|*.tlk" as the dialog's name filter; several pairs give
+// several filters, separated by ";;".
 QString ToNameFilter(const QString &filter);
+QStringList ToNameFilters(const QString &filter);
 
 // While one exists, no dialog appears: each Execute is recorded and answered from
 // the queue (a name, or a cancel), or cancelled when the queue is empty.

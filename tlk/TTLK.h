@@ -184,6 +184,9 @@ public:
     // so a save writes them as they are. Without memory for the table's arrays it
     // raises the allocation error and both the table and the image stay as they were.
     void Adopt(tlk::TableImage &image);
+    // Names the file of a table that has none yet (an imported one, saved for the
+    // first time) without closing what it holds.
+    void AttachFileName(const char *fileName) { FileName = fileName; }
 
 private:
     friend class TTLKTestAccess;

@@ -15,6 +15,7 @@
 #include "EditorFixture.h"
 #include "app/Application.h"
 #include "app/RecentFiles.h"
+#include "app/Settings.h"
 
 namespace {
 
@@ -225,8 +226,9 @@ TEST_F(DesktopTest, PlaceSizeColumnsFolderAndPaneAreRememberedBetweenRuns) {
     EXPECT_EQ(files_.shown[0].offeredFolder, QString::fromStdString(Path("tables")));
 
     // Stored in the run's own configuration folder, not the user's.
-    EXPECT_TRUE(QSettings().fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + '/'));
-    EXPECT_TRUE(QFile::exists(QSettings().fileName()));
+    EXPECT_TRUE(
+        settings::Open()->fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + '/'));
+    EXPECT_TRUE(QFile::exists(settings::Open()->fileName()));
 }
 
 }  // namespace

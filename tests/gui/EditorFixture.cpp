@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "app/Application.h"
+#include "app/Settings.h"
 
 void PrintTo(const Row &row, std::ostream *os) {
     *os << "{" << row.index.toStdString() << ", \"" << row.misc.toStdString() << "\", \""
@@ -32,7 +33,7 @@ bool Redrawn(const QSignalSpy &dataChanged, int row) {
 
 void EditorTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
-    QSettings().clear();  // every test starts as a first run
+    settings::Open()->clear();  // every test starts as a first run
     CreateForms();
     main_ = frmMain;
     main_->show();
@@ -54,7 +55,7 @@ void EditorTest::TearDown() {
     EXPECT_EQ(boxes_.PendingAnswers(), 0u) << "a queued message box answer was not used";
     EXPECT_EQ(files_.PendingAnswers(), 0u) << "a queued file dialog answer was not used";
     DestroyForms();
-    QSettings().clear();
+    settings::Open()->clear();
 }
 
 std::string EditorTest::Path(const std::string &name) const {
