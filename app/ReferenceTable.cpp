@@ -20,6 +20,10 @@ void TReferenceTable::Open(const QString &path, const platform::CodePage &page,
     compare_.emplace(tablePage, *table_, page_);
 }
 
+void TReferenceTable::SetTablePage(const platform::CodePage &tablePage) {
+    if (table_) compare_.emplace(tablePage, *table_, page_);
+}
+
 void TReferenceTable::Close() {
     compare_.reset();
     table_.reset();

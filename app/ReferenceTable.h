@@ -19,6 +19,8 @@ public:
     void Open(const QString &path, const platform::CodePage &page,
               const platform::CodePage &tablePage);
     void Close();
+    // The edited table is read in another page now: the compare follows it.
+    void SetTablePage(const platform::CodePage &tablePage);
     bool IsOpen() const { return table_ != nullptr; }
     const QString &Path() const { return path_; }
     const platform::CodePage &Page() const { return page_; }

@@ -243,6 +243,11 @@ bool TfrmMain::UseCodePage(const QString &name) {
     PageName = name;
     CodePageMenu->ShowChosen(name);
     PanelCodePage->setText(name);
+    if (Reference->IsOpen()) {
+        // Rebuilt in place between two of the filter's slices, which starts over.
+        Reference->SetTablePage(platform::CodePage::Active());
+        FilterBar1->SetReference(Reference->Compare());
+    }
     if (ListView1->ItemCount() > 0) ListView1->RedrawRows(0, ListView1->ItemCount() - 1);
     return true;
 }

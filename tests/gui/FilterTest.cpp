@@ -217,6 +217,16 @@ TEST_F(FilterTest, TheReferenceColumnAndItsThreeStates) {
         Filter("", c.options);
         EXPECT_EQ(Shown(), c.shown);
     }
+    // Entry 5 given the reference's bytes: other letters while the table is read in
+    // windows-1252, the same once it is read in windows-1251 too.
+    main_->Tlk.SetText(5, "\xC0\xE1", 2);
+    state->setCurrentText(QStringLiteral("same as reference"));
+    Filter("");
+    EXPECT_EQ(Shown(), (Entries{0, 1, 2, 4, 6, 8, 9, 10, 11, 12, 13, 14, 15}));
+    Trigger("windows-1251");
+    WaitForFilter();
+    EXPECT_EQ(Shown(), (Entries{0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}));
+
     state->setCurrentText(QStringLiteral("differs from reference"));
     Filter("drag");
     EXPECT_EQ(Shown(), (Entries{3}));
