@@ -241,8 +241,6 @@ void TReplaceCommands::Apply(const std::vector<tlk::EntryChange> &changes, tlk::
     });
     if (changing)
         window_.PushStep(new TChangeEntriesCommand(window_, step, std::move(before), flags));
-    window_.TableChanged({TfrmMain::TableChange::RowsChanged,
-                          static_cast<int>(ranges.front().First),
-                          static_cast<int>(ranges.back().Last)});
+    window_.TableChanged({TTableChange::Changed, ranges});
     applying_ = false;
 }

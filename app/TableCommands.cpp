@@ -22,7 +22,7 @@ void TTableCommand::redo() {
 }
 
 void TTableCommand::Run(bool undoing) {
-    TTableStep step{TTableStep::Changed, {}};
+    TTableChange step{TTableChange::Changed, {}};
     // The table's operations check everything before they change anything: a failure
     // leaves the table as it was, and the history, which no longer matches it, goes.
     const bool done = window_.Guarded([&] { step = Apply(undoing); });
@@ -31,7 +31,7 @@ void TTableCommand::Run(bool undoing) {
         return;
     }
     // A swapped table brings its own flags.
-    if (step.kind != TTableStep::Replaced)
+    if (step.kind != TTableChange::Replaced)
         window_.Tlk.RestoreChangeFlags(undoing ? before_ : after_);
     window_.ShowStep(step);
 }
@@ -40,12 +40,12 @@ TChangeEntriesCommand::TChangeEntriesCommand(TfrmMain &window, const QString &te
                                              TLKSavedEntries before, const TLKChangeFlags &flags)
     : TTableCommand(window, text, flags), other_(std::move(before)) {}
 
-TTableStep TChangeEntriesCommand::Apply(bool) {
+TTableChange TChangeEntriesCommand::Apply(bool) {
     // The same swap both ways: what the table holds now is what the other way needs.
     TLKSavedEntries current = window_.Tlk.CopyEntries(other_.Ranges());
     window_.Tlk.OverwriteEntries(other_);
     other_ = std::move(current);
-    return {TTableStep::Changed, other_.Ranges()};
+    return {TTableChange::Changed, other_.Ranges()};
 }
 
 TRemoveEntriesCommand::TRemoveEntriesCommand(TfrmMain &window, const QString &text,
@@ -54,14 +54,14 @@ TRemoveEntriesCommand::TRemoveEntriesCommand(TfrmMain &window, const QString &te
       removed_(std::move(removed)),
       ranges_(removed_.Ranges()) {}
 
-TTableStep TRemoveEntriesCommand::Apply(bool undoing) {
+TTableChange TRemoveEntriesCommand::Apply(bool undoing) {
     if (undoing) {
         window_.Tlk.PutBackEntries(removed_);
         removed_ = TLKSavedEntries();
-        return {TTableStep::Inserted, ranges_};
+        return {TTableChange::Inserted, ranges_};
     }
     removed_ = window_.Tlk.TakeEntries(ranges_);
-    return {TTableStep::Removed, ranges_};
+    return {TTableChange::Removed, ranges_};
 }
 
 TInsertEntriesCommand::TInsertEntriesCommand(TfrmMain &window, const QString &text,
@@ -69,22 +69,22 @@ TInsertEntriesCommand::TInsertEntriesCommand(TfrmMain &window, const QString &te
                                              const TLKChangeFlags &flags)
     : TTableCommand(window, text, flags), ranges_(std::move(inserted)) {}
 
-TTableStep TInsertEntriesCommand::Apply(bool undoing) {
+TTableChange TInsertEntriesCommand::Apply(bool undoing) {
     if (undoing) {
         taken_ = window_.Tlk.TakeEntries(ranges_);
-        return {TTableStep::Removed, ranges_};
+        return {TTableChange::Removed, ranges_};
     }
     window_.Tlk.PutBackEntries(taken_);
     taken_ = TLKSavedEntries();
-    return {TTableStep::Inserted, ranges_};
+    return {TTableChange::Inserted, ranges_};
 }
 
 TReplaceTableCommand::TReplaceTableCommand(TfrmMain &window, const QString &text,
                                            const TLKChangeFlags &flags)
     : TTableCommand(window, text, flags) {}
 
-TTableStep TReplaceTableCommand::Apply(bool) {
+TTableChange TReplaceTableCommand::Apply(bool) {
     window_.Tlk.Swap(other_);
     window_.SwapFileName(otherName_);
-    return {TTableStep::Replaced, {}};
+    return {TTableChange::Replaced, {}};
 }

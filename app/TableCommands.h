@@ -8,15 +8,10 @@
 #include <QUndoCommand>
 #include <vector>
 
+#include "app/TableChange.h"
 #include "tlk/TTLK.h"
 
 class TfrmMain;
-
-// What a step did, for the window to bring its list and selection in step.
-struct TTableStep {
-    enum Kind { Changed, Inserted, Removed, Replaced } kind;
-    std::vector<TLKRange> rows;
-};
 
 class TTableCommand : public QUndoCommand {
 public:
@@ -26,7 +21,7 @@ public:
 
 protected:
     // Moves the table one way; returns what changed.
-    virtual TTableStep Apply(bool undoing) = 0;
+    virtual TTableChange Apply(bool undoing) = 0;
     TfrmMain &window_;
 
 private:
@@ -44,7 +39,7 @@ public:
                           const TLKChangeFlags &flags);
 
 protected:
-    TTableStep Apply(bool undoing) override;
+    TTableChange Apply(bool undoing) override;
 
 private:
     TLKSavedEntries other_;
@@ -57,7 +52,7 @@ public:
                           const TLKChangeFlags &flags);
 
 protected:
-    TTableStep Apply(bool undoing) override;
+    TTableChange Apply(bool undoing) override;
 
 private:
     TLKSavedEntries removed_;
@@ -71,7 +66,7 @@ public:
                           const TLKChangeFlags &flags);
 
 protected:
-    TTableStep Apply(bool undoing) override;
+    TTableChange Apply(bool undoing) override;
 
 private:
     std::vector<TLKRange> ranges_;
@@ -88,7 +83,7 @@ public:
     QByteArray &OtherName() { return otherName_; }
 
 protected:
-    TTableStep Apply(bool undoing) override;
+    TTableChange Apply(bool undoing) override;
 
 private:
     TTLK other_;

@@ -106,7 +106,7 @@ void TTableTransfer::Import() {
     window_.Tlk.Swap(step->Other());
     window_.SwapFileName(step->OtherName());
     window_.PushStep(step.release());
-    window_.ShowStep({TTableStep::Replaced, {}});
+    window_.ShowStep({TTableChange::Replaced, {}});
     window_.ShowMessagePanel(
         QStringLiteral("Imported %1 from %2").arg(EntriesText(window_.Tlk.GetCount()), path));
 }

@@ -314,33 +314,30 @@ void TfrmMain::SetTitleFor(const QString &path) {
     setWindowTitle(QStringLiteral("%1 - %2").arg(QString::fromLatin1(ProgramTitle), shown));
 }
 
-void TfrmMain::TableChanged(const TableChange &change) {
+void TfrmMain::TableChanged(const TTableChange &change) {
     Replacer->TableChanged();
     FilterBar1->TableChanged();
     TEntryListModel *model = ListView1->Model();
-    if (change.kind == TableChange::RowsChanged) {
-        model->EntriesChanged(static_cast<std::uint32_t>(change.first),
-                              static_cast<std::uint32_t>(change.last));
+    const std::vector<TLKRange> &runs = change.rows;
+    if (change.kind == TTableChange::Changed) {
+        // One span: only its rows in view are drawn again.
+        if (!runs.empty()) model->EntriesChanged(runs.front().First, runs.back().Last);
         return;
     }
     // The rows moved: an earlier hit no longer names the entry it found.
     LastFoundEntry = -1;
     const auto count = static_cast<int>(EntryCount());
-    std::vector<TLKRange> runs = change.runs;
-    if (runs.empty() && change.first <= change.last)
-        runs.push_back(
-            {static_cast<std::uint32_t>(change.first), static_cast<std::uint32_t>(change.last)});
     std::uint32_t moved = 0;
     for (const TLKRange &r : runs) moved += r.Last - r.First + 1;
-    const std::uint32_t expected = change.kind == TableChange::RowsInserted
+    const std::uint32_t expected = change.kind == TTableChange::Inserted
                                        ? model->TableCount() + moved
                                        : model->TableCount() - moved;
     // A change that did not happen (a failed command) leaves the filter alone only
     // when the counts agree; otherwise every entry shows again.
-    if (model->IsFiltered() && change.kind != TableChange::Reloaded && !runs.empty() &&
+    if (model->IsFiltered() && change.kind != TTableChange::Replaced && !runs.empty() &&
         expected == static_cast<std::uint32_t>(count)) {
         // The filtered rows keep naming their entries; new entries show.
-        if (change.kind == TableChange::RowsInserted) {
+        if (change.kind == TTableChange::Inserted) {
             for (const TLKRange &r : runs) model->EntriesInserted(r.First, r.Last - r.First + 1);
         } else {
             for (auto r = runs.rbegin(); r != runs.rend(); ++r)
@@ -466,22 +463,15 @@ void TfrmMain::SwapFileName(QByteArray &other) {
     FileNameBytes.swap(other);
 }
 
-void TfrmMain::ShowStep(const TTableStep &step) {
+void TfrmMain::ShowStep(const TTableChange &step) {
     TListView *list = ListView1;
     switch (step.kind) {
-        case TTableStep::Changed:
-            for (const TLKRange &r : step.rows)
-                TableChanged({TableChange::RowsChanged, static_cast<int>(r.First),
-                              static_cast<int>(r.Last)});
+        case TTableChange::Changed:
+        case TTableChange::Inserted:
+        case TTableChange::Removed:
+            TableChanged(step);
             break;
-        case TTableStep::Inserted:
-        case TTableStep::Removed:
-            TableChanged({step.kind == TTableStep::Inserted ? TableChange::RowsInserted
-                                                            : TableChange::RowsRemoved,
-                          static_cast<int>(step.rows.front().First),
-                          static_cast<int>(step.rows.back().Last), step.rows});
-            break;
-        case TTableStep::Replaced:
+        case TTableChange::Replaced:
             ShowTitle();
             if (!Tlk.IsDataLoaded()) {
                 // An import undone where no table was open: none is again, as after
@@ -493,12 +483,12 @@ void TfrmMain::ShowStep(const TTableStep &step) {
                 return;
             }
             EnableCommands();
-            TableChanged({TableChange::Reloaded});
+            TableChanged(step);
             break;
     }
     const int count = list->ItemCount();
     if (count == 0) return;
-    if (step.kind == TTableStep::Removed || step.kind == TTableStep::Replaced) {
+    if (step.kind == TTableChange::Removed || step.kind == TTableChange::Replaced) {
         // Nothing of the step is left to show: the row that took its place.
         const int row =
             step.rows.empty() ? 0 : list->Model()->RowAtOrAfter(step.rows.front().First);
@@ -696,7 +686,7 @@ void TfrmMain::EditFocusedEntry(TListView *list) {
     if (changing)
         PushStep(new TChangeEntriesCommand(*this, QStringLiteral("Edit entry %1").arg(i),
                                            std::move(before), flags));
-    TableChanged({TableChange::RowsChanged, row, row});
+    TableChanged(TTableChange::Span(TTableChange::Changed, row, row));
 }
 
 void TfrmMain::ClearEntry1Click() {
@@ -716,7 +706,7 @@ void TfrmMain::ClearFocusedEntry(TListView *list) {
         }))
         PushStep(new TChangeEntriesCommand(*this, QStringLiteral("Clear entry %1").arg(i),
                                            std::move(before), flags));
-    TableChanged({TableChange::RowsChanged, row, row});
+    TableChanged(TTableChange::Span(TTableChange::Changed, row, row));
 }
 
 std::uint32_t TfrmMain::EntryCount() {
@@ -738,7 +728,7 @@ void TfrmMain::AddNewEntry(TListView *list) {
                                            {{last, last}}, flags));
     }
     const auto count = static_cast<int>(EntryCount());
-    TableChanged({TableChange::RowsInserted, count - 1, count - 1});
+    TableChanged(TTableChange::Span(TTableChange::Inserted, count - 1, count - 1));
     list->clearSelection();
     SelectEntry(count - 1, list);
 }
@@ -757,7 +747,7 @@ void TfrmMain::InsertNewEntry(TListView *list) {
     if (Guarded([&] { Tlk.InsertEntry(i, nullptr, nullptr, 0, 0); }))
         PushStep(new TInsertEntriesCommand(*this, QStringLiteral("Insert entry %1").arg(i),
                                            {{i, i}}, flags));
-    TableChanged({TableChange::RowsInserted, row, row});
+    TableChanged(TTableChange::Span(TTableChange::Inserted, row, row));
     list->viewport()->update();
 }
 
@@ -810,8 +800,7 @@ void TfrmMain::DeleteSelectedEntries(TListView *list) {
         const QString what = QStringLiteral("Delete %1").arg(EntriesText(removed.Count()));
         PushStep(new TRemoveEntriesCommand(*this, what, std::move(removed), flags));
     }
-    TableChanged({TableChange::RowsRemoved, static_cast<int>(ranges.front().First),
-                  static_cast<int>(ranges.back().Last), ranges});
+    TableChanged({TTableChange::Removed, ranges});
     const int count = list->ItemCount();
     list->clearSelection();
     if (count > first) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/EntryList.h"
+#include "app/TableChange.h"
 #include "gui/FileDialog.h"
 #include "tlk/TTLK.h"
 
@@ -19,7 +20,6 @@ class QMenuBar;
 class QStatusBar;
 class QUndoCommand;
 class QUndoStack;
-struct TTableStep;
 class TCodePageMenu;
 class TReplaceCommands;
 class TFilterBar;
@@ -92,7 +92,7 @@ public:
 
     // For the undo steps: bring the window in step with what one did, or drop the
     // history when one could not be carried out.
-    void ShowStep(const TTableStep &step);
+    void ShowStep(const TTableChange &step);
     void UndoFailed();
     // Runs one table operation; an error it raises is shown and false returned. No
     // error may leave a Qt event handler, which would end the program.
@@ -150,16 +150,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // What a change did to the table's rows, for the one place that brings the
-    // list, the entry count and the search position in step with it.
-    struct TableChange {
-        enum Kind { RowsChanged, RowsInserted, RowsRemoved, Reloaded } kind;
-        int first = 0;  // the entries first..last changed, were inserted or removed
-        int last = -1;
-        // The runs exactly, when first..last takes in entries that did not change.
-        std::vector<TLKRange> runs = {};
-    };
-    void TableChanged(const TableChange &change);
+    // The one place that brings the list, the entry count and the search position
+    // in step with a change.
+    void TableChanged(const TTableChange &change);
 
 private:
     void CreateComponents();

@@ -34,15 +34,15 @@ bool Redrawn(const QSignalSpy &dataChanged, int row) {
 void EditorTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
     settings::Open()->clear();  // every test starts as a first run
-    CreateForms();
-    main_ = frmMain;
-    main_->show();
-    main_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_));
+    Start();
 }
 
 void EditorTest::Restart() {
     DestroyForms();
+    Start();
+}
+
+void EditorTest::Start() {
     CreateForms();
     main_ = frmMain;
     main_->show();

@@ -98,6 +98,8 @@ protected:
     // The program ended and started again: the forms destroyed (storing what is
     // remembered between runs) and created anew, the main window shown.
     void Restart();
+    // The forms created as at start-up and the main window shown.
+    void Start();
 
     // The main window's action of that object name, checked to be enabled (Qt
     // ignores triggering a disabled one), triggered, and its events let run.
