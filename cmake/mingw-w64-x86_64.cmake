@@ -1,0 +1,27 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (posix threads flavour, which
+# std::thread needs), run under Wine. Executables are linked static so that they need
+# no mingw DLLs beside them.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TLK_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TLK_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TLK_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${TLK_MINGW_TRIPLE}-windres)
+
+# Only the cross sysroot and the folders a build adds itself are searched for libraries
+# and headers, so that nothing of the Linux host (its ICU, its PCRE2) can be picked up.
+set(CMAKE_FIND_ROOT_PATH /usr/${TLK_MINGW_TRIPLE})
+list(APPEND CMAKE_FIND_ROOT_PATH ${TLK_WINDOWS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(ENV{PKG_CONFIG_LIBDIR} "")
+set(ENV{PKG_CONFIG_PATH} "")
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+find_program(TLK_WINE NAMES wine64 wine)
+if(TLK_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TLK_WINE})
+endif()
