@@ -21,7 +21,8 @@ set(ENV{PKG_CONFIG_LIBDIR} "")
 set(ENV{PKG_CONFIG_PATH} "")
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-find_program(TLK_WINE NAMES wine64 wine)
+# Debian's wine64 package keeps its loader outside PATH.
+find_program(TLK_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(TLK_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TLK_WINE})
 endif()
