@@ -1,8 +1,10 @@
 // Entries as CSV (RFC 4180): UTF-8, a header row naming the columns, records ended
 // by CR LF, fields quoted when they hold a comma, a quote or a line break. Every
 // record has every column; a cell is empty where its field holds its plain value.
+#include <array>
 #include <cstring>
 
+#include "tlk/ByteSpelling.h"
 #include "tlk/PlainFields.h"
 #include "tlk/TTLK.h"
 #include "tlk/TextReaders.h"
@@ -23,58 +25,69 @@ const platform::CodePage::ByteSet &RawBytes() {
     return raw;
 }
 
-void AppendCell(std::string &out, const std::string &utf8) {
-    bool quote = false;
-    for (char c : utf8) quote |= c == ',' || c == '"' || c == '\r' || c == '\n';
-    if (!quote) {
-        out += utf8;
-        return;
-    }
-    out.push_back('"');
-    for (std::size_t i = 0; i < utf8.size();) {
-        // Runs without a quote go in whole; each quote is doubled.
-        const std::size_t q = utf8.find('"', i);
-        const std::size_t stop = q == std::string::npos ? utf8.size() : q + 1;
-        out.append(utf8, i, stop - i);
-        if (q != std::string::npos) out.push_back('"');
-        i = stop;
-    }
-    out.push_back('"');
+// Inside a quoted cell a quote is doubled; an unquoted cell holds none.
+std::string CsvEscape(char32_t c) {
+    return c == '"' ? "\"\"" : "";
 }
 
-void AppendNumber(std::string &out, std::int64_t value, bool plain) {
-    out.push_back(',');
-    if (!plain) out += std::to_string(value);
+// Cells in UTF-8, quoted when they hold a comma, a quote or a line break.
+class CellWriter {
+public:
+    explicit CellWriter(const platform::CodePage &page) : spelling_(page, RawBytes(), CsvEscape) {
+        for (int b = 0; b < 256; ++b) {
+            const char32_t c = spelling_.Character(static_cast<std::uint8_t>(b));
+            quoted_[b] = c == ',' || c == '"' || c == '\r' || c == '\n';
+        }
+    }
+
+    // out has room for ByteSpelling::MaxLength bytes per byte, and the two quotes.
+    char *Write(const char *bytes, std::size_t length, char *out) const {
+        bool quote = false;
+        for (std::size_t i = 0; i < length; ++i)
+            quote |= quoted_[static_cast<std::uint8_t>(bytes[i])];
+        if (!quote) return spelling_.Write(bytes, length, out);
+        *out++ = '"';
+        out = spelling_.Write(bytes, length, out);
+        *out++ = '"';
+        return out;
+    }
+
+private:
+    ByteSpelling spelling_;
+    std::array<bool, 256> quoted_{};
+};
+
+// A comma, then the number unless it holds its plain value.
+char *PutField(char *out, std::int64_t value, bool plain) {
+    *out++ = ',';
+    return plain ? out : PutNumber(out, value);
 }
 
 }  // namespace
 
 void WriteCsv(TTLK &table, const platform::CodePage &page, bool bom, Pieces &pieces) {
-    std::string &out = pieces.Buffer();
-    if (bom) out += "\xEF\xBB\xBF";
-    out += Header;
-    out += "\r\n";
-    std::string cell;
+    if (bom) pieces.Append("\xEF\xBB\xBF");
+    pieces.Append(Header);
+    pieces.Append("\r\n");
+    const CellWriter cells(page);
     std::uint32_t position = 0;
     const std::uint32_t count = table.GetCount();
     for (std::uint32_t i = 0; i < count; ++i) {
         const TLKEntry &record = table.GetRecord(i);
-        out += std::to_string(i);
-        out.push_back(',');
-        cell.clear();
-        page.AppendUtf8(record.Misc, MiscLength(record), cell, &RawBytes());
-        AppendCell(out, cell);
-        AppendNumber(out, record.Unk1, record.Unk1 == PlainUnk1(record.Size, record.Misc[0]));
-        AppendNumber(out, record.Unk2, record.Unk2 == 0);
-        AppendNumber(out, record.Null, record.Null == 0);
-        AppendNumber(out, record.Offset, record.Offset == PlainOffset(record.Size, position));
-        out.push_back(',');
-        if (record.Size != 0) {
-            cell.clear();
-            page.AppendUtf8(table.GetText(i), record.Size, cell, &RawBytes());
-            AppendCell(out, cell);
-        }
-        out += "\r\n";
+        const std::size_t misc = MiscLength(record);
+        // The numbers, commas and quotes take less than 80 bytes.
+        char *out = pieces.Room(80 + ByteSpelling::MaxLength * (misc + std::size_t{record.Size}));
+        out = PutNumber(out, i);
+        *out++ = ',';
+        out = cells.Write(record.Misc, misc, out);
+        out = PutField(out, record.Unk1, record.Unk1 == PlainUnk1(record.Size, record.Misc[0]));
+        out = PutField(out, record.Unk2, record.Unk2 == 0);
+        out = PutField(out, record.Null, record.Null == 0);
+        out = PutField(out, record.Offset, record.Offset == PlainOffset(record.Size, position));
+        *out++ = ',';
+        if (record.Size != 0) out = cells.Write(table.GetText(i), record.Size, out);
+        out = PutText(out, "\r\n");
+        pieces.Commit(out);
         position += record.Size;
         pieces.Ready();
     }

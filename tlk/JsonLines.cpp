@@ -1,89 +1,118 @@
 #include "tlk/JsonLines.h"
 
-// rapidjson scans strings sixteen bytes at a time where the processor allows.
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2
-#endif
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
+#include <cstdio>
 #include <cstring>
 
 #include "tlk/PlainFields.h"
 #include "tlk/TTLK.h"
+#include "tlk/TextReaders.h"
 
 namespace tlk {
 
-JsonLineWriter::JsonLineWriter(const platform::CodePage &page, Fields fields)
-    : page_(page), fields_(fields), line_(std::make_unique<rapidjson::StringBuffer>()) {}
+namespace {
 
-JsonLineWriter::~JsonLineWriter() = default;
+// JSON's escapes: the quote, the backslash and every control character. Empty for a
+// character that stands for itself.
+std::string JsonEscape(char32_t c) {
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            break;
+    }
+    if (c >= 0x20) return {};
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+    return escape;
+}
+
+}  // namespace
+
+JsonLineWriter::JsonLineWriter(const platform::CodePage &page, Fields fields)
+    : fields_(fields), spelling_(page, {}, JsonEscape) {}
 
 void AppendJsonString(const platform::CodePage &page, const char *text, std::size_t length,
                       std::string &out) {
-    std::string utf8;
-    page.AppendUtf8(text, length, utf8);
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
-    out.append(buffer.GetString(), buffer.GetSize());
+    out.push_back('"');
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::string escape = JsonEscape(page.ToUnicode(static_cast<std::uint8_t>(text[i])));
+        if (escape.empty())
+            page.AppendUtf8(text + i, 1, out);
+        else
+            out += escape;
+    }
+    out.push_back('"');
 }
 
-void JsonLineWriter::Append(TTLK &table, std::uint32_t index, std::string &out) {
+std::string_view JsonLineWriter::Line(TTLK &table, std::uint32_t index) {
     const TLKEntry &record = table.GetRecord(index);
     const char *text = table.GetText(index);
-    line_->Clear();
-    rapidjson::Writer<rapidjson::StringBuffer> writer(*line_);
+    const char *misc = fields_ == Fields::Listing ? table.GetMisc(index) : record.Misc;
+    // The keys and numbers take less than 128 bytes, the misc and the text at most
+    // MaxLength bytes for each of their bytes.
+    const std::size_t room =
+        128 + ByteSpelling::MaxLength * (sizeof record.Misc + std::size_t{record.Size});
+    if (line_.size() < room) line_.resize(room);
+    char *out = line_.data();
+    // Every byte has a character of its own, zero included (\u0000 in JSON).
     auto string = [&](const char *bytes, std::size_t length) {
-        // Every byte has a character of its own, zero included (\u0000 in JSON).
-        scratch_.clear();
-        page_.AppendUtf8(bytes, length, scratch_);
-        writer.String(scratch_.data(), static_cast<rapidjson::SizeType>(scratch_.size()));
+        *out++ = '"';
+        out = spelling_.Write(bytes, length, out);
+        *out++ = '"';
     };
 
-    writer.StartObject();
-    writer.Key("index");
-    writer.Uint(index);
+    out = PutText(out, "{\"index\":");
+    out = PutNumber(out, index);
     if (fields_ == Fields::Listing) {
-        const char *misc = table.GetMisc(index);
-        writer.Key("misc");
+        out = PutText(out, ",\"misc\":");
         string(misc, std::strlen(misc));
-        writer.Key("unk1");
-        writer.Int(record.Unk1);
-        writer.Key("unk2");
-        writer.Int(record.Unk2);
-        writer.Key("text");
+        out = PutText(out, ",\"unk1\":");
+        out = PutNumber(out, record.Unk1);
+        out = PutText(out, ",\"unk2\":");
+        out = PutNumber(out, record.Unk2);
+        out = PutText(out, ",\"text\":");
         string(text ? text : "", text ? record.Size : 0);
     } else {
-        if (const std::size_t misc = MiscLength(record); misc != 0) {
-            writer.Key("misc");
-            string(record.Misc, misc);
+        if (const std::size_t length = MiscLength(record); length != 0) {
+            out = PutText(out, ",\"misc\":");
+            string(record.Misc, length);
         }
         if (record.Unk1 != PlainUnk1(record.Size, record.Misc[0])) {
-            writer.Key("unk1");
-            writer.Int(record.Unk1);
+            out = PutText(out, ",\"unk1\":");
+            out = PutNumber(out, record.Unk1);
         }
         if (record.Unk2 != 0) {
-            writer.Key("unk2");
-            writer.Int(record.Unk2);
+            out = PutText(out, ",\"unk2\":");
+            out = PutNumber(out, record.Unk2);
         }
         if (record.Null != 0) {
-            writer.Key("null");
-            writer.Uint(record.Null);
+            out = PutText(out, ",\"null\":");
+            out = PutNumber(out, record.Null);
         }
         if (record.Offset != PlainOffset(record.Size, position_)) {
-            writer.Key("offset");
-            writer.Uint(record.Offset);
+            out = PutText(out, ",\"offset\":");
+            out = PutNumber(out, record.Offset);
         }
         if (record.Size != 0) {
-            writer.Key("text");
+            out = PutText(out, ",\"text\":");
             string(text, record.Size);
         }
         position_ += record.Size;
     }
-    writer.EndObject();
-    line_->Put('\n');
-    out.append(line_->GetString(), line_->GetSize());
+    out = PutText(out, "}\n");
+    return {line_.data(), static_cast<std::size_t>(out - line_.data())};
 }
 
 }  // namespace tlk

@@ -1,13 +1,12 @@
 #pragma once
 // Talk-table entries as JSON lines: one object per entry, keys in a fixed order
 // (index, misc, unk1, unk2, null, offset, text), texts in UTF-8.
-#include <rapidjson/fwd.h>
-
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/CodePage.h"
+#include "tlk/ByteSpelling.h"
 
 class TTLK;
 
@@ -30,17 +29,20 @@ public:
     };
 
     JsonLineWriter(const platform::CodePage &page, Fields fields);
-    ~JsonLineWriter();
 
-    // Appends entry `index` of the loaded table as one line, ending in '\n'.
-    void Append(TTLK &table, std::uint32_t index, std::string &out);
+    // Entry `index` of the loaded table as one line, ending in '\n'; valid until the
+    // next call.
+    std::string_view Line(TTLK &table, std::uint32_t index);
+    // Appends that line to out.
+    void Append(TTLK &table, std::uint32_t index, std::string &out) {
+        out.append(Line(table, index));
+    }
 
 private:
-    const platform::CodePage &page_;
     Fields fields_;
     std::uint32_t position_ = 0;  // Lossless: where the next text goes back to back
-    std::string scratch_;
-    std::unique_ptr<rapidjson::StringBuffer> line_;
+    ByteSpelling spelling_;
+    std::string line_;  // only grows, so that a line costs no allocation
 };
 
 }  // namespace tlk

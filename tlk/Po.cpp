@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tlk/ByteSpelling.h"
 #include "tlk/PlainFields.h"
 #include "tlk/TTLK.h"
 #include "tlk/TextReaders.h"
@@ -22,80 +23,81 @@ const platform::CodePage::ByteSet &RawBytes() {
     return raw;
 }
 
-bool NeedsEscape(char c) {
-    return c == '"' || c == '\\' || (c >= '\a' && c <= '\r');
+// The C escapes of PO strings.
+std::string PoEscape(char32_t c) {
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\a':
+            return "\\a";
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        case '\v':
+            return "\\v";
+        default:
+            return {};
+    }
 }
 
-// Appends utf8 with the C escapes of PO strings (no quotes).
-void AppendEscaped(std::string &out, std::string_view utf8) {
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        // Most characters need no escape: take them a run at a time.
-        std::size_t run = i;
-        while (run < utf8.size() && !NeedsEscape(utf8[run])) ++run;
-        out.append(utf8.data() + i, run - i);
-        if (run == utf8.size()) break;
-        i = run;
-        const char c = utf8[i];
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\a':
-                out += "\\a";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\v':
-                out += "\\v";
-                break;
-            default:
-                out.push_back(c);
+// Texts as the strings of a PO file.
+class StringWriter {
+public:
+    explicit StringWriter(const platform::CodePage &page) : spelling_(page, RawBytes(), PoEscape) {
+        for (int b = 0; b < 256; ++b)
+            if (spelling_.Character(static_cast<std::uint8_t>(b)) == '\n') {
+                lineBreak_ = static_cast<char>(b);
+                hasLineBreak_ = true;
+            }
+    }
+
+    // The bytes escaped, without quotes; room for ByteSpelling::MaxLength bytes per byte.
+    char *Escaped(std::string_view bytes, char *out) const {
+        return spelling_.Write(bytes.data(), bytes.size(), out);
+    }
+
+    // keyword "text", or for a text of several lines the gettext way: an empty first
+    // string, then one string per line. Room for the keyword and
+    // ByteSpelling::MaxLength + 3 bytes per byte.
+    char *String(std::string_view keyword, std::string_view bytes, char *out) const {
+        out = PutText(out, keyword);
+        const std::size_t lastBreak =
+            hasLineBreak_ ? bytes.rfind(lineBreak_) : std::string_view::npos;
+        if (lastBreak == std::string_view::npos || lastBreak + 1 == bytes.size()) {
+            out = PutText(out, " \"");
+            out = Escaped(bytes, out);
+            return PutText(out, "\"\n");
         }
+        out = PutText(out, " \"\"\n");
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(bytes.find(lineBreak_), bytes.size() - 1) + 1;
+            *out++ = '"';
+            out = Escaped(bytes.substr(0, n), out);
+            out = PutText(out, "\"\n");
+            bytes.remove_prefix(n);
+        }
+        return out;
     }
-}
 
-// keyword "text", or for a text of several lines the gettext way: an empty first
-// string, then one string per line.
-void AppendString(std::string &out, const char *keyword, std::string_view utf8) {
-    out += keyword;
-    const std::size_t lastBreak = utf8.find_last_of('\n');
-    if (lastBreak == std::string_view::npos || lastBreak + 1 == utf8.size()) {
-        out += " \"";
-        AppendEscaped(out, utf8);
-        out += "\"\n";
-        return;
-    }
-    out += " \"\"\n";
-    while (!utf8.empty()) {
-        const std::size_t n = std::min(utf8.find('\n'), utf8.size() - 1) + 1;
-        out.push_back('"');
-        AppendEscaped(out, utf8.substr(0, n));
-        out += "\"\n";
-        utf8.remove_prefix(n);
-    }
-}
+private:
+    ByteSpelling spelling_;
+    char lineBreak_ = 0;  // the byte that stands for a line break, if the page has one
+    bool hasLineBreak_ = false;
+};
 
 }  // namespace
 
 void WritePo(TTLK &table, const platform::CodePage &page, Pieces &pieces) {
-    std::string &out = pieces.Buffer();
-    out +=
+    pieces.Append(
         "# A talk table's texts for translation: msgctxt is the entry's index. Translate the\n"
         "# msgstr lines; entries left untranslated or fuzzy keep their text on import.\n"
         "msgid \"\"\n"
@@ -106,27 +108,32 @@ void WritePo(TTLK &table, const platform::CodePage &page, Pieces &pieces) {
         "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
         "\"Content-Transfer-Encoding: 8bit\\n\"\n"
         "\"X-Code-Page: " +
-        page.Name() + "\\n\"\n";
-    std::string utf8;
+        page.Name() + "\\n\"\n");
+    const StringWriter strings(page);
     const std::uint32_t count = table.GetCount();
     for (std::uint32_t i = 0; i < count; ++i) {
         const TLKEntry &record = table.GetRecord(i);
         if (record.Size == 0) continue;
-        out.push_back('\n');
-        if (const std::size_t misc = MiscLength(record); misc != 0) {
-            utf8.clear();
-            page.AppendUtf8(record.Misc, misc, utf8, &RawBytes());
-            out += "#. misc: ";
-            AppendEscaped(out, utf8);
-            out.push_back('\n');
+        const std::size_t misc = MiscLength(record);
+        // The keywords, comments and numbers take less than 128 bytes.
+        char *out = pieces.Room(128 + ByteSpelling::MaxLength * misc +
+                                (ByteSpelling::MaxLength + 3) * std::size_t{record.Size});
+        *out++ = '\n';
+        if (misc != 0) {
+            out = PutText(out, "#. misc: ");
+            out = strings.Escaped({record.Misc, misc}, out);
+            *out++ = '\n';
         }
-        out += "#. unk1: " + std::to_string(record.Unk1) +
-               ", unk2: " + std::to_string(record.Unk2) + "\n";
-        out += "msgctxt \"" + std::to_string(i) + "\"\n";
-        utf8.clear();
-        page.AppendUtf8(table.GetText(i), record.Size, utf8, &RawBytes());
-        AppendString(out, "msgid", utf8);
-        out += "msgstr \"\"\n";
+        out = PutText(out, "#. unk1: ");
+        out = PutNumber(out, record.Unk1);
+        out = PutText(out, ", unk2: ");
+        out = PutNumber(out, record.Unk2);
+        out = PutText(out, "\nmsgctxt \"");
+        out = PutNumber(out, i);
+        out = PutText(out, "\"\n");
+        out = strings.String("msgid", {table.GetText(i), record.Size}, out);
+        out = PutText(out, "msgstr \"\"\n");
+        pieces.Commit(out);
         pieces.Ready();
     }
 }

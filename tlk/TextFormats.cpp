@@ -61,7 +61,7 @@ void WriteJsonLines(TTLK &table, const platform::CodePage &page, Pieces &out) {
     JsonLineWriter writer(page, JsonLineWriter::Fields::Lossless);
     const std::uint32_t count = table.GetCount();
     for (std::uint32_t i = 0; i < count; ++i) {
-        writer.Append(table, i, out.Buffer());
+        out.Append(writer.Line(table, i));
         out.Ready();
     }
 }

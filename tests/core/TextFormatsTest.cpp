@@ -149,6 +149,34 @@ TEST_F(TextFormats, PlainFieldsAreLeftOut) {
     }
 }
 
+// JSON allows no raw control character in a string: each is escaped wherever in the
+// text it stands, and the line reads back.
+TEST_F(TextFormats, JsonEscapesControlCharactersAtEveryPosition) {
+    TableBuilder builder;
+    for (int lead = 0; lead < 32; ++lead) {
+        // Each control character with plain text after it, at every offset from a
+        // 16-byte boundary: a block-wise scan must not skip one.
+        std::string text(static_cast<std::size_t>(lead), 'a');
+        for (char c = 1; c < 0x20; ++c) text += c + std::string(17, 'b');
+        builder.Entry(text, text.substr(lead, 20));
+    }
+    const std::string &path = dir_.Write("t.tlk", builder.Bytes());
+    const std::string &jsonl = dir_.File("t.jsonl");
+    TTLK table(path.c_str());
+    std::string error;
+    ASSERT_TRUE(tlk::ExportTable(table, platform::CodePage::Active(), TextFormat::JsonLines, {},
+                                 jsonl, &error));
+    const std::string text = ReadBytes(jsonl);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 && text[i] != '\n')
+            FAIL() << "raw byte " << int(text[i]) << " at " << i;
+    EXPECT_NE(text.find("\\u001Fbbb"), std::string::npos);
+    EXPECT_EQ(
+        SavedImport(jsonl, TextFormat::JsonLines, platform::CodePage::Active(), nullptr, &error),
+        SavedUnchanged(path))
+        << error;
+}
+
 // A second reader, Python's csv module, reads every cell as written.
 TEST_F(TextFormats, CsvReadsBackInAnotherReader) {
     const std::string text = AllBytes().substr(1) + "\r\n\"quoted\", comma";
