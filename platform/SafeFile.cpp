@@ -14,6 +14,8 @@ bool SafeFile::Write(const void *data, std::uint64_t count) {
     }
     const std::uint64_t permitted = SaveBytesPermitted(count);
     if (!WriteBytes(file_, data, permitted)) return false;
+    written_ += permitted;
+    WriteBehind();
     if (permitted < count) {
         SetLastErrorCode(ErrorDiskFull);  // the test switch: the disk is full from here on
         return false;
@@ -29,7 +31,12 @@ bool SafeFile::Write(const ByteSpan *spans, std::size_t count) {
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < count; ++i) total += spans[i].size;
     std::uint64_t left = SaveBytesPermitted(total);
-    if (left == total) return WriteFrom(file_, spans, count);
+    if (left == total) {
+        if (!WriteFrom(file_, spans, count)) return false;
+        written_ += total;
+        WriteBehind();
+        return true;
+    }
     // The test switch stops the writes part-way: what it permits goes out, then it fails.
     for (std::size_t i = 0; i < count && left > 0; ++i) {
         const std::uint64_t n = spans[i].size < left ? spans[i].size : left;

@@ -31,9 +31,16 @@ public:
     const std::string &TargetPath() const { return target_; }
 
 private:
+    // Starts writing what came so far to the disk in the background, so that the
+    // flush in Commit waits only for the last of it; best effort (the flush reports
+    // any failure).
+    void WriteBehind();
+
     std::string target_;
     std::string temp_;
     FileHandle file_ = InvalidFile;
+    std::uint64_t written_ = 0;  // bytes written to the temporary file
+    std::uint64_t handed_ = 0;   // of those, bytes WriteBehind has handed to the disk
 };
 
 }  // namespace platform

@@ -66,6 +66,7 @@ void SyncDirectory(const std::string &dir) {
 
 bool SafeFile::Open(const char *path) {
     Discard();
+    written_ = handed_ = 0;
     if (path == nullptr || *path == '\0') {
         errno = ENOENT;
         return false;
@@ -98,6 +99,17 @@ bool SafeFile::Open(const char *path) {
     }
     ::fchmod(file_, mode);
     return true;
+}
+
+void SafeFile::WriteBehind() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // A few mebibytes at a time: the disk works while the caller makes the next ones.
+    constexpr std::uint64_t Step = std::uint64_t{8} << 20;
+    if (written_ - handed_ < Step) return;
+    ::sync_file_range(file_, static_cast<off_t>(handed_), static_cast<off_t>(written_ - handed_),
+                      SYNC_FILE_RANGE_WRITE);
+    handed_ = written_;
+#endif
 }
 
 SafeFile::CommitResult SafeFile::Commit() {

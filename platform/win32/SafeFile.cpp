@@ -58,6 +58,7 @@ HANDLE CreateTemporary(const std::string &target, std::string *name) {
 
 bool SafeFile::Open(const char *path) {
     Discard();
+    written_ = handed_ = 0;
     if (path == nullptr || *path == '\0') {
         ::SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
@@ -74,6 +75,10 @@ bool SafeFile::Open(const char *path) {
     file_ = reinterpret_cast<FileHandle>(file);
     temp_ = std::move(temp);
     return true;
+}
+
+void SafeFile::WriteBehind() {
+    // Windows writes cached data out on its own; the flush in Commit waits for the rest.
 }
 
 SafeFile::CommitResult SafeFile::Commit() {
