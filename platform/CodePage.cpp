@@ -194,7 +194,18 @@ bool CodePage::FromUtf8(std::string_view utf8, char *out, std::size_t *written,
     std::size_t used = 0;
     for (int32_t i = 0; i < length;) {
         if (s[i] < 0x80 && asciiSame_) {
-            out[used++] = static_cast<char>(s[i++]);
+            // ASCII stands for itself: copy a run of it, eight bytes at a time while no
+            // byte of the eight has its top bit set.
+            constexpr std::uint64_t TopBits = 0x8080808080808080u;
+            while (i + 8 <= length) {
+                std::uint64_t eight;
+                std::memcpy(&eight, s + i, 8);
+                if ((eight & TopBits) != 0) break;
+                std::memcpy(out + used, &eight, 8);
+                used += 8;
+                i += 8;
+            }
+            while (i < length && s[i] < 0x80) out[used++] = static_cast<char>(s[i++]);
             continue;
         }
         const int32_t at = i;

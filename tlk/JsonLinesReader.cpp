@@ -17,8 +17,8 @@ namespace tlk {
 namespace {
 
 enum Field { KeyIndex, KeyMisc, KeyUnk1, KeyUnk2, KeyNull, KeyOffset, KeyText, FieldCount };
-constexpr const char *FieldNames[FieldCount] = {"index", "misc",   "unk1", "unk2",
-                                                "null",  "offset", "text"};
+constexpr std::string_view FieldNames[FieldCount] = {"index", "misc",   "unk1", "unk2",
+                                                     "null",  "offset", "text"};
 
 struct Range {
     std::int64_t min, max;
@@ -38,7 +38,7 @@ public:
         seen_ = 0;
         field_ = FieldCount;
         numbers_[KeyUnk2] = numbers_[KeyNull] = 0;
-        misc_.clear();
+        miscLength_ = 0;
         textSize_ = 0;
         error_.clear();
         errorOffset_ = 0;
@@ -85,8 +85,9 @@ public:
         const std::string_view utf8(text, length);
         bool converted;
         if (field_ == KeyMisc) {
-            converted = page_.FromUtf8(utf8, &misc_, &error);
-            if (converted && misc_.size() > sizeof(TLKEntry{}.Misc))
+            if (misc_.size() < utf8.size()) misc_.resize(utf8.size());
+            converted = page_.FromUtf8(utf8, misc_.data(), &miscLength_, &error);
+            if (converted && miscLength_ > sizeof(TLKEntry{}.Misc))
                 return Fail(valueStart_, "\"misc\" is longer than 22 bytes in the code page");
         } else {
             converted = ConvertText(page_, utf8, image_, &textSize_, &error);
@@ -108,7 +109,7 @@ public:
                                          " is out of order; expected " +
                                          std::to_string(expectedIndex));
         *record = TLKEntry{};
-        std::memcpy(record->Misc, misc_.data(), misc_.size());
+        std::memcpy(record->Misc, misc_.data(), miscLength_);
         record->Size = textSize_;
         record->Unk1 = seen_ & (1u << KeyUnk1) ? static_cast<std::int32_t>(numbers_[KeyUnk1])
                                                : PlainUnk1(textSize_, record->Misc[0]);
@@ -137,22 +138,24 @@ private:
         if (cursor_ > line_.size()) cursor_ = line_.size();
         return true;
     }
-    // One past the closing quote of the JSON string that starts at `from`.
+    // One past the closing quote of the JSON string that starts at `from`: the first
+    // quote after it with an even number of backslashes (escaping each other) before it.
     std::size_t EndOfString(std::size_t from) const {
-        for (std::size_t i = from + 1; i < line_.size(); ++i) {
-            if (line_[i] == '\\')
-                ++i;
-            else if (line_[i] == '"')
-                return i + 1;
+        for (std::size_t q = line_.find('"', from + 1); q != std::string_view::npos;
+             q = line_.find('"', q + 1)) {
+            std::size_t backslashes = 0;
+            while (q - backslashes - 1 > from && line_[q - backslashes - 1] == '\\') ++backslashes;
+            if (backslashes % 2 == 0) return q + 1;
         }
         return line_.size();
     }
     std::string Expected() const {
         if (depth_ <= 1 && field_ == FieldCount) return "expected an entry: {\"index\": ...}";
         if (field_ == KeyMisc || field_ == KeyText)
-            return std::string("expected a string for \"") + FieldNames[field_] + "\"";
+            return "expected a string for \"" + std::string(FieldNames[field_]) + "\"";
         return std::string("expected a whole number from ") + std::to_string(Ranges[field_].min) +
-               " to " + std::to_string(Ranges[field_].max) + " for \"" + FieldNames[field_] + "\"";
+               " to " + std::to_string(Ranges[field_].max) + " for \"" +
+               std::string(FieldNames[field_]) + "\"";
     }
     std::size_t Skip(std::size_t from, const char *set) const {
         while (from < line_.size() && std::strchr(set, line_[from]) != nullptr && line_[from])
@@ -172,7 +175,8 @@ private:
     unsigned seen_ = 0;
     Field field_ = FieldCount;
     std::int64_t numbers_[FieldCount] = {};
-    std::string misc_;
+    std::string misc_;  // room for the misc in the code page, kept from line to line
+    std::size_t miscLength_ = 0;
     std::uint32_t textSize_ = 0;
     std::size_t cursor_ = 0, valueStart_ = 0, indexStart_ = 0;
     std::string error_;

@@ -150,7 +150,22 @@ struct Message {
     bool hasContext = false, hasId = false, hasPlural = false, hasStr = false;
     std::string context, id, str;
     Where contextAt, idAt, pluralAt, strAt;
+
+    // Empty again, the strings keeping their room.
+    void Clear() {
+        fuzzy = hasContext = hasId = hasPlural = hasStr = false;
+        context.clear();
+        id.clear();
+        str.clear();
+        contextAt = idAt = pluralAt = strAt = {};
+    }
 };
+
+// The first byte at or after `from` that is neither a space nor a tab; npos for none.
+std::size_t SkipBlanks(std::string_view line, std::size_t from) {
+    while (from < line.size() && (line[from] == ' ' || line[from] == '\t')) ++from;
+    return from < line.size() ? from : std::string_view::npos;
+}
 
 class PoReader {
 public:
@@ -172,7 +187,7 @@ private:
 
     void ReadLine(std::string_view line) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-        std::size_t i = line.find_first_not_of(" \t");
+        std::size_t i = SkipBlanks(line, 0);
         if (i == std::string_view::npos) return;
         if (line[i] == '#') {
             // A comment ends the message before it; obsolete messages (#~) are skipped.
@@ -195,7 +210,10 @@ private:
             ReadString(line, i, *Value(target_));
             return;
         }
-        const std::size_t wordEnd = line.find_first_of(" \t\"", i);
+        std::size_t wordEnd = i;
+        while (wordEnd < line.size() && line[wordEnd] != ' ' && line[wordEnd] != '\t' &&
+               line[wordEnd] != '"')
+            ++wordEnd;
         const std::string_view word = line.substr(i, wordEnd - i);
         Target target;
         if (word == "msgctxt")
@@ -228,7 +246,7 @@ private:
             at = {reader_.LineNumber(), ColumnOf(line, i)};
         }
         target_ = target;
-        const std::size_t quote = line.find_first_not_of(" \t", wordEnd);
+        const std::size_t quote = SkipBlanks(line, wordEnd);
         if (quote == std::string_view::npos || line[quote] != '"')
             Fail(line, wordEnd, "expected a string in quotes after " + std::string(word));
         ReadString(line, quote, *Value(target));
@@ -255,10 +273,12 @@ private:
             const char c = line[i];
             if (c == '"') break;
             if (c != '\\') {
-                std::size_t run = i + 1;
-                while (run < line.size() && line[run] != '"' && line[run] != '\\') ++run;
-                value.append(line.data() + i, run - i);
-                i = run;
+                // The run of plain characters ends at the next quote or backslash.
+                const std::string_view rest = line.substr(i);
+                std::string_view run = rest.substr(0, rest.find('"'));
+                run = run.substr(0, run.find('\\'));
+                value.append(run);
+                i += run.size();
                 continue;
             }
             if (++i >= line.size()) Fail(line, open, "the string has no closing quote");
@@ -287,13 +307,15 @@ private:
                 Fail(line, i - 1, "unknown escape \\" + std::string(1, e));
             }
         }
-        if (line.find_first_not_of(" \t", i + 1) != std::string_view::npos)
+        if (SkipBlanks(line, i + 1) != std::string_view::npos)
             Fail(line, i + 1, "expected nothing after the closing quote");
     }
 
     void EndMessage() {
-        Message m = std::move(message_);
-        message_ = Message{};
+        // The strings keep their room for the next message.
+        std::swap(ended_, message_);
+        message_.Clear();
+        const Message &m = ended_;
         target_ = Target::None;
         if (!m.hasId) {
             if (m.hasContext || m.hasStr)
@@ -323,14 +345,25 @@ private:
         platform::TextError error;
         const char *text = base_.GetText(k);
         const std::uint32_t size = base_.GetTextSize(k);
-        if (!page_.FromUtf8(m.id, &bytes_, &error) || bytes_.size() != size ||
-            (size != 0 && std::memcmp(bytes_.data(), text, size) != 0))
+        std::string_view id;
+        if (!ToBytes(m.id, &id, &error) || id.size() != size ||
+            (size != 0 && std::memcmp(id.data(), text, size) != 0))
             Fail(m.idAt, "this msgid is not the text of entry " + m.context +
                              " in the base table: the PO file was made from another table");
         if (m.fuzzy || m.str.empty()) return;
-        if (!page_.FromUtf8(m.str, &bytes_, &error)) Fail(m.strAt, error.Describe(page_.Name()));
-        translated_.push_back({k, translations_.size(), bytes_.size()});
-        translations_ += bytes_;
+        std::string_view str;
+        if (!ToBytes(m.str, &str, &error)) Fail(m.strAt, error.Describe(page_.Name()));
+        translated_.push_back({k, translations_.size(), str.size()});
+        translations_ += str;
+    }
+
+    // utf8 in the code page, in a buffer that is kept from message to message.
+    bool ToBytes(std::string_view utf8, std::string_view *bytes, platform::TextError *error) {
+        if (bytes_.size() < utf8.size()) bytes_.resize(utf8.size());
+        std::size_t written = 0;
+        if (!page_.FromUtf8(utf8, bytes_.data(), &written, error)) return false;
+        *bytes = {bytes_.data(), written};
+        return true;
     }
 
     void CheckHeader(const Message &m) {
@@ -390,7 +423,7 @@ private:
     TableImage &image_;
     std::uint32_t count_ = 0;
     std::vector<std::uint64_t> firstLine_;
-    Message message_;
+    Message message_, ended_;
     Target target_ = Target::None;
     std::string scratch_, bytes_, translations_;
     std::vector<Translation> translated_;
