@@ -132,6 +132,12 @@ private:
         columnOffset_ = 0;
         column_ = 1;
         const std::size_t n = line.size();
+        // Where the line break begins; n for a last line without one.
+        std::size_t breakAt = n;
+        if (breakAt > 0 && line[breakAt - 1] == '\n') {
+            --breakAt;
+            if (breakAt > 0 && line[breakAt - 1] == '\r') --breakAt;
+        }
         while (i < n) {
             const char c = line[i];
             switch (state_) {
@@ -154,10 +160,9 @@ private:
                     }
                     break;
                 case State::Unquoted: {
+                    // The field runs to a comma, a quote or the line break.
                     std::size_t stop = i;
-                    while (stop < n && line[stop] != ',' && line[stop] != '"' &&
-                           !IsLineEnd(line, stop))
-                        ++stop;
+                    while (stop < breakAt && line[stop] != ',' && line[stop] != '"') ++stop;
                     cell_.append(line.data() + i, stop - i);
                     i = stop;
                     if (i == n) break;
@@ -166,7 +171,7 @@ private:
                              "a quote inside an unquoted field: quote the whole field "
                              "and double the quotes inside it");
                     EndField();
-                    if (line[i] == ',') {
+                    if (i < breakAt) {  // at a comma
                         ++i;
                     } else {
                         EndRecord();
@@ -273,11 +278,13 @@ private:
                                     std::to_string(expected));
         TLKEntry record{};
         platform::TextError error;
-        if (!page_.FromUtf8(cells_[Misc], &misc_, &error))
+        if (misc_.size() < cells_[Misc].size()) misc_.resize(cells_[Misc].size());
+        std::size_t miscLength = 0;
+        if (!page_.FromUtf8(cells_[Misc], misc_.data(), &miscLength, &error))
             Fail(where_[Misc], error.Describe(page_.Name()));
-        if (misc_.size() > sizeof record.Misc)
+        if (miscLength > sizeof record.Misc)
             Fail(where_[Misc], "the misc name is longer than 22 bytes in the code page");
-        std::memcpy(record.Misc, misc_.data(), misc_.size());
+        std::memcpy(record.Misc, misc_.data(), miscLength);
         if (!ConvertText(page_, cells_[Text], image_, &record.Size, &error))
             Fail(where_[Text], error.Describe(page_.Name()));
         record.Unk1 = static_cast<std::int32_t>(
@@ -310,7 +317,7 @@ private:
     Where where_[Columns];
     std::size_t count_ = 0;
     Where recordStart_, quote_;
-    std::string misc_;
+    std::string misc_;  // room for the misc in the code page, kept from record to record
     std::uint32_t position_ = 0;
 };
 
