@@ -1,12 +1,14 @@
-// Reading entries from JSON lines, one object per line, with rapidjson's SAX reader.
-// rapidjson scans strings sixteen bytes at a time where the processor allows; the
-// line reader keeps sixteen spare bytes after every line for it.
+// Reading entries from JSON lines, one object per line. Lines as export writes them
+// take a short way of their own; every other line goes to rapidjson's SAX reader,
+// which also words the errors. rapidjson scans strings sixteen bytes at a time where
+// the processor allows; the line reader keeps sixteen spare bytes after every line for it.
 #if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
 #define RAPIDJSON_SSE2
 #endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <array>
 #include <cstring>
 
 #include "tlk/PlainFields.h"
@@ -26,6 +28,200 @@ struct Range {
 constexpr Range Ranges[FieldCount] = {
     {0, 0xFFFFFFFFLL}, {0, 0}, {INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MAX}, {0, 0xFFFF},
     {0, 0xFFFFFFFFLL}, {0, 0}};
+
+// The record of a line's fields: those not given take their plain values.
+TLKEntry MakeRecord(unsigned seen, const std::int64_t (&numbers)[FieldCount], std::string_view misc,
+                    std::uint32_t textSize, std::uint32_t position) {
+    auto given = [seen](Field f) { return (seen & (1u << f)) != 0; };
+    TLKEntry record{};
+    std::memcpy(record.Misc, misc.data(), misc.size());
+    record.Size = textSize;
+    record.Unk1 = given(KeyUnk1) ? static_cast<std::int32_t>(numbers[KeyUnk1])
+                                 : PlainUnk1(textSize, record.Misc[0]);
+    record.Unk2 = given(KeyUnk2) ? static_cast<std::int32_t>(numbers[KeyUnk2]) : 0;
+    record.Null = given(KeyNull) ? static_cast<std::uint16_t>(numbers[KeyNull]) : 0;
+    record.Offset = given(KeyOffset) ? static_cast<std::uint32_t>(numbers[KeyOffset])
+                                     : PlainOffset(textSize, position);
+    return record;
+}
+
+// A line exactly as export writes it: {"index":N followed by other keys in the order
+// of Field, no blanks, whole numbers without leading zeros, strings with no raw control
+// character and no surrogate escapes. Any other line, and any line whose values would
+// be refused, is left to the general parser (Read returns false): for the lines it
+// reads, this one gives the record that parser gives.
+class ExportedLineReader {
+public:
+    ExportedLineReader(const platform::CodePage &page, TableImage &image)
+        : page_(page), image_(image) {
+        for (int c = 0; c < 0x20; ++c) stops_[c] = true;
+        stops_['"'] = stops_['\\'] = true;
+    }
+
+    bool Read(std::string_view line, std::uint32_t expectedIndex, bool checkIndexes,
+              std::uint32_t position, TLKEntry *record) {
+        line_ = line;
+        i_ = 0;
+        if (!Literal("{\"index\":")) return false;
+        unsigned seen = 1u << KeyIndex;
+        std::int64_t numbers[FieldCount] = {};
+        if (!Number(KeyIndex, &numbers[KeyIndex])) return false;
+        if (checkIndexes && numbers[KeyIndex] != expectedIndex) return false;
+        std::string_view misc;
+        std::uint32_t textSize = 0;
+        int last = KeyIndex;
+        while (Literal(",\"")) {
+            const std::size_t nameEnd = line_.find('"', i_);
+            if (nameEnd == std::string_view::npos) return false;
+            const std::string_view name = line_.substr(i_, nameEnd - i_);
+            int f = last + 1;
+            while (f < FieldCount && FieldNames[f] != name) ++f;
+            if (f == FieldCount) return false;  // unknown, repeated or out of order
+            last = f;
+            seen |= 1u << f;
+            i_ = nameEnd + 1;
+            if (!Literal(":")) return false;
+            if (f == KeyMisc) {
+                if (!String(&miscRoom_, &misc) || misc.size() > sizeof record->Misc) return false;
+            } else if (f == KeyText) {
+                if (!Text(&textSize)) return false;
+            } else if (!Number(static_cast<Field>(f), &numbers[f])) {
+                return false;
+            }
+        }
+        if (!Literal("}") || i_ != line_.size()) return false;
+        *record = MakeRecord(seen, numbers, misc, textSize, position);
+        return true;
+    }
+
+private:
+    bool Literal(std::string_view text) {
+        if (line_.substr(i_, text.size()) != text) return false;
+        i_ += text.size();
+        return true;
+    }
+
+    // -?[1-9][0-9]* or 0, up to ten digits, in the field's range.
+    bool Number(Field f, std::int64_t *value) {
+        const bool minus = i_ < line_.size() && line_[i_] == '-';
+        const std::size_t start = minus ? i_ + 1 : i_;
+        std::size_t end = start;
+        std::int64_t v = 0;
+        while (end < line_.size() && end - start < 11 && line_[end] >= '0' && line_[end] <= '9')
+            v = v * 10 + (line_[end++] - '0');
+        const std::size_t digits = end - start;
+        if (digits == 0 || digits > 10 || (line_[start] == '0' && (digits > 1 || minus)))
+            return false;
+        if (minus) v = -v;
+        if (v < Ranges[f].min || v > Ranges[f].max) return false;
+        *value = v;
+        i_ = end;
+        return true;
+    }
+
+    // The string at i_ in the code page, into room (which grows to fit); the bytes
+    // through *bytes.
+    bool String(std::string *room, std::string_view *bytes) {
+        const std::size_t start = i_;
+        if (!Literal("\"")) return false;
+        // No string converts to more bytes than it is long.
+        if (room->size() < line_.size() - start) room->resize(line_.size() - start);
+        std::size_t length = 0;
+        if (!Decode(room->data(), &length)) return false;
+        *bytes = {room->data(), length};
+        return true;
+    }
+
+    bool Text(std::uint32_t *size) {
+        if (!Literal("\"")) return false;
+        char *room = image_.TextRoom(line_.size() - i_);
+        std::size_t length = 0;
+        if (room == nullptr || !Decode(room, &length)) return false;
+        *size = static_cast<std::uint32_t>(length);
+        return true;
+    }
+
+    // The string's characters from i_ to its closing quote, converted to the code page
+    // at out; i_ ends past the closing quote.
+    bool Decode(char *out, std::size_t *length) {
+        std::size_t used = 0;
+        for (;;) {
+            // A run of characters that stand for themselves, converted as UTF-8.
+            std::size_t stop = i_;
+            while (stop < line_.size() && !stops_[static_cast<std::uint8_t>(line_[stop])]) ++stop;
+            std::size_t written = 0;
+            platform::TextError error;
+            if (!page_.FromUtf8(line_.substr(i_, stop - i_), out + used, &written, &error))
+                return false;
+            used += written;
+            i_ = stop;
+            if (i_ == line_.size()) return false;  // no closing quote
+            if (line_[i_] == '"') {
+                ++i_;
+                *length = used;
+                return true;
+            }
+            // A raw control character, or a backslash that ends the line.
+            if (line_[i_] != '\\' || i_ + 1 == line_.size()) return false;
+            char32_t c = 0;
+            switch (line_[i_ + 1]) {
+                case '"':
+                case '\\':
+                case '/':
+                    c = static_cast<unsigned char>(line_[i_ + 1]);
+                    break;
+                case 'b':
+                    c = '\b';
+                    break;
+                case 'f':
+                    c = '\f';
+                    break;
+                case 'n':
+                    c = '\n';
+                    break;
+                case 'r':
+                    c = '\r';
+                    break;
+                case 't':
+                    c = '\t';
+                    break;
+                case 'u':
+                    if (!Hex4(i_ + 2, &c) || (c >= 0xD800 && c <= 0xDFFF)) return false;
+                    i_ += 4;
+                    break;
+                default:
+                    return false;
+            }
+            i_ += 2;
+            std::uint8_t byte;
+            if (!page_.FromUnicode(c, &byte)) return false;
+            out[used++] = static_cast<char>(byte);
+        }
+    }
+
+    bool Hex4(std::size_t at, char32_t *value) const {
+        if (at + 4 > line_.size()) return false;
+        char32_t v = 0;
+        for (std::size_t k = at; k < at + 4; ++k) {
+            const char h = line_[k];
+            const int digit = h >= '0' && h <= '9'   ? h - '0'
+                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return false;
+            v = v * 16 + static_cast<char32_t>(digit);
+        }
+        *value = v;
+        return true;
+    }
+
+    const platform::CodePage &page_;
+    TableImage &image_;
+    std::array<bool, 256> stops_{};  // bytes that end a run: quote, backslash, control
+    std::string_view line_;
+    std::size_t i_ = 0;
+    std::string miscRoom_;
+};
 
 // One line's object: its keys in any order, each at most once.
 class EntryHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EntryHandler> {
@@ -108,15 +304,7 @@ public:
             return Fail(indexStart_, "index " + std::to_string(numbers_[KeyIndex]) +
                                          " is out of order; expected " +
                                          std::to_string(expectedIndex));
-        *record = TLKEntry{};
-        std::memcpy(record->Misc, misc_.data(), miscLength_);
-        record->Size = textSize_;
-        record->Unk1 = seen_ & (1u << KeyUnk1) ? static_cast<std::int32_t>(numbers_[KeyUnk1])
-                                               : PlainUnk1(textSize_, record->Misc[0]);
-        record->Unk2 = static_cast<std::int32_t>(numbers_[KeyUnk2]);
-        record->Null = static_cast<std::uint16_t>(numbers_[KeyNull]);
-        record->Offset = seen_ & (1u << KeyOffset) ? static_cast<std::uint32_t>(numbers_[KeyOffset])
-                                                   : PlainOffset(textSize_, position);
+        *record = MakeRecord(seen_, numbers_, {misc_.data(), miscLength_}, textSize_, position);
         return true;
     }
 
@@ -187,6 +375,7 @@ private:
 
 void ReadJsonLines(LineReader &reader, const platform::CodePage &page, bool checkIndexes,
                    TableImage &image) {
+    ExportedLineReader exported(page, image);
     rapidjson::Reader parser;
     EntryHandler handler(page, image);
     char *line;
@@ -206,6 +395,13 @@ void ReadJsonLines(LineReader &reader, const platform::CodePage &page, bool chec
         if (line[length - 1] == '\n') --length;
         line[length] = '\0';
         const std::string_view view(line, length);
+        TLKEntry record;
+        if (exported.Read(view, image.Count(), checkIndexes, position, &record)) {
+            if (!image.Commit(record))
+                FailAt(reader, view, 0, "not enough memory for the table, or too many entries");
+            position += record.Size;
+            continue;
+        }
         rapidjson::StringStream stream(line);
         handler.Reset(view);
         const rapidjson::ParseResult result = parser.Parse(stream, handler);
@@ -215,7 +411,6 @@ void ReadJsonLines(LineReader &reader, const platform::CodePage &page, bool chec
             FailAt(reader, view, result.Offset(),
                    std::string("invalid JSON: ") + rapidjson::GetParseError_En(result.Code()));
         }
-        TLKEntry record;
         if (!handler.Finish(image.Count(), checkIndexes, position, &record))
             FailAt(reader, view, handler.ErrorOffset(), handler.Error());
         if (!image.Commit(record))

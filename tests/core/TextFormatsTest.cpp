@@ -177,6 +177,29 @@ TEST_F(TextFormats, JsonEscapesControlCharactersAtEveryPosition) {
         << error;
 }
 
+// Lines spelled as export writes them and the same entries spelled any other valid
+// way (blanks, keys in another order, other escapes) give the same table.
+TEST_F(TextFormats, JsonLinesReadTheSameInAnyValidSpelling) {
+    const std::string exported =
+        "{\"index\":0,\"misc\":\"n\\u00e9\",\"unk2\":-5,\"text\":\"a\\/b \\\"q\\\"\\u00C9\\n\"}\n"
+        "{\"index\":1,\"unk1\":0,\"null\":7,\"offset\":12}\n";
+    const std::string other =
+        "\xEF\xBB\xBF { \"text\" : \"a/b \\\"q\\\"\xC3\x89\\u000a\", \"unk2\":-5,"
+        "\"misc\":\"n\xC3\xA9\", \"index\":0 }\r\n"
+        "\n"
+        "{\"offset\":12,\"null\":7,\"unk1\":0,\"index\":1}";
+    std::string error;
+    const std::string expected = SavedImport(dir_.Write("a.jsonl", exported), TextFormat::JsonLines,
+                                             platform::CodePage::Active(), nullptr, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(SavedImport(dir_.Write("b.jsonl", other), TextFormat::JsonLines,
+                          platform::CodePage::Active(), nullptr, &error),
+              expected);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(expected, HeaderBytes(2, 100) + RecordBytes(7, "n\xE9", 0, 9, -5) +
+                            RecordBytes(0, "", 12, 0, 0, 7) + "a/b \"q\"\xC9\n");
+}
+
 // A second reader, Python's csv module, reads every cell as written.
 TEST_F(TextFormats, CsvReadsBackInAnotherReader) {
     const std::string text = AllBytes().substr(1) + "\r\n\"quoted\", comma";
