@@ -70,9 +70,9 @@ public:
     // ByteSpelling::MaxLength + 3 bytes per byte.
     char *String(std::string_view keyword, std::string_view bytes, char *out) const {
         out = PutText(out, keyword);
-        const std::size_t lastBreak =
-            hasLineBreak_ ? bytes.rfind(lineBreak_) : std::string_view::npos;
-        if (lastBreak == std::string_view::npos || lastBreak + 1 == bytes.size()) {
+        // One string for a text without line breaks, or one that ends in a line break.
+        if (!hasLineBreak_ || bytes.empty() || bytes.back() == lineBreak_ ||
+            bytes.find(lineBreak_) == std::string_view::npos) {
             out = PutText(out, " \"");
             out = Escaped(bytes, out);
             return PutText(out, "\"\n");

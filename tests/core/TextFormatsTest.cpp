@@ -200,6 +200,29 @@ TEST_F(TextFormats, JsonLinesReadTheSameInAnyValidSpelling) {
                             RecordBytes(0, "", 12, 0, 0, 7) + "a/b \"q\"\xC9\n");
 }
 
+// A PO message's text is one string, or one string per line after an empty one when a
+// line break stands before its end; misc and numbers go to comments.
+TEST_F(TextFormats, PoStringsAndComments) {
+    const std::string &path = dir_.Write(
+        "t.tlk",
+        TableBuilder().Entry("a\nb", "npc\"1", 3).Entry("a\nb\n").Entry("").Entry("\\\t").Bytes());
+    TTLK table(path.c_str());
+    std::string out, error;
+    ASSERT_TRUE(tlk::WriteText(
+        table, platform::CodePage::Active(), TextFormat::Po, {},
+        [&](std::string_view piece, std::string *) {
+            out += piece;
+            return true;
+        },
+        &error));
+    const std::string messages = out.substr(out.find("\n\n") + 1);
+    EXPECT_EQ(messages,
+              "\n#. misc: npc\\\"1\n#. unk1: 7, unk2: 3\nmsgctxt \"0\"\nmsgid \"\"\n\"a\\n\"\n"
+              "\"b\"\nmsgstr \"\"\n"
+              "\n#. unk1: 7, unk2: 0\nmsgctxt \"1\"\nmsgid \"a\\nb\\n\"\nmsgstr \"\"\n"
+              "\n#. unk1: 7, unk2: 0\nmsgctxt \"3\"\nmsgid \"\\\\\\t\"\nmsgstr \"\"\n");
+}
+
 // A second reader, Python's csv module, reads every cell as written.
 TEST_F(TextFormats, CsvReadsBackInAnotherReader) {
     const std::string text = AllBytes().substr(1) + "\r\n\"quoted\", comma";
