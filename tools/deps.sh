@@ -21,3 +21,34 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libicu-dev libpcre2-dev libdtl-dev rap
                 googletest libgtest-dev libbenchmark-dev qt6-base-dev git gettext python3
                 # the install test: the menu entry's and the file type's checkers
                 desktop-file-utils libxml2-utils shared-mime-info)
+
+# Lets apt-get source fetch Debian's source packages: a deb-src entry for the same
+# mirror and suites as the binary packages (main and updates; security has no mirror
+# of its sources here). Written once; apt is updated only when it was added.
+enable_source_packages() {
+    local list=/etc/apt/sources.list.d/tlkedit-deb-src.sources
+    [ -f "$list" ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
+        'Suites: bookworm bookworm-updates' 'Components: main' \
+        'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+        "${sudo[@]}" tee "$list" >/dev/null
+    "${sudo[@]}" apt-get update -qq
+}
+
+# Unpacks Debian's source package PKG into DIR (DIR/PKG-VERSION). The newest version
+# the mirror still holds is taken: the index may name a version whose files are gone.
+fetch_source_package() {
+    local pkg=$1 dir=$2 version
+    install_missing dpkg-dev
+    enable_source_packages
+    mkdir -p "$dir"
+    for version in $(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -rV | uniq); do
+        if (cd "$dir" && apt-get source -qq "$pkg=$version" >/dev/null 2>&1); then
+            return 0
+        fi
+    done
+    echo "Could not fetch the source package $pkg" >&2
+    return 1
+}
