@@ -11,6 +11,7 @@
 #include "app/Settings.h"
 
 #include "platform/CodePage.h"
+#include "platform/CodePageSource.h"
 #include "tlk/TTLK.h"
 
 namespace {
@@ -82,7 +83,8 @@ void TCodePageMenu::AskForOther() {
 
 QString DefaultCodePage() {
     return settings::Open()
-        ->value(QStringLiteral("DefaultCodePage"), QStringLiteral("windows-1252"))
+        ->value(QStringLiteral("DefaultCodePage"),
+                QString::fromStdString(platform::SystemPageName()))
         .toString();
 }
 

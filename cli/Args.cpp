@@ -21,11 +21,11 @@ void ExpectOperands(const Args &args, std::size_t count, const char *synopsis) {
         throw UsageError{std::string("usage: tlktool ") + synopsis};
 }
 
-Args ParseArgs(int argc, char **argv) {
+Args ParseArgs(const std::vector<std::string> &words) {
     Args args;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string &word = words[i];
         if (optionsEnded || word.size() < 2 || word[0] != '-') {
             args.positional.push_back(word);
             continue;
@@ -44,8 +44,8 @@ Args ParseArgs(int argc, char **argv) {
         }
         auto takeValue = [&]() -> std::string {
             if (hasValue) return value;
-            if (i + 1 >= argc) throw UsageError{name + " needs a value"};
-            return argv[++i];
+            if (i + 1 >= words.size()) throw UsageError{name + " needs a value"};
+            return words[++i];
         };
         auto noValue = [&]() {
             if (hasValue) throw UsageError{name + " takes no value"};

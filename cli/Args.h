@@ -33,8 +33,9 @@ struct Args {
     bool bom = false;
 };
 
-// Throws UsageError for an unknown option, a missing value or a bad number.
-Args ParseArgs(int argc, char **argv);
+// The words after the program's name, in UTF-8. Throws UsageError for an unknown
+// option, a missing value or a bad number.
+Args ParseArgs(const std::vector<std::string> &words);
 
 // Throws UsageError with the synopsis unless the command has exactly `count` operands.
 void ExpectOperands(const Args &args, std::size_t count, const char *synopsis);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/Args.h"
 #include "cli/Commands.h"
@@ -48,8 +49,9 @@ const char HelpText[] =
     "                            goes onto the table it was made from (--base)\n"
     "\n"
     "Options:\n"
-    "  --codepage NAME           code page of the texts (default windows-1252;\n"
-    "                            any single-byte ICU name, e.g. windows-1250)\n"
+    "  --codepage NAME           code page of the texts (default: the system's,\n"
+    "                            windows-1252 where it has none; any single-byte\n"
+    "                            page, e.g. windows-1250, windows-1251)\n"
     "  --case                    find: match case\n"
     "  --whole-word              find: match whole words only\n"
     "  --all                     find: every matching entry, not just the first\n"
@@ -80,8 +82,8 @@ void PrintError(const char *text) {
     if (length == 0 || text[length - 1] != '\n') std::fputc('\n', stderr);
 }
 
-int Run(int argc, char **argv) {
-    const cli::Args args = cli::ParseArgs(argc, argv);
+int Run(const std::vector<std::string> &words) {
+    const cli::Args args = cli::ParseArgs(words);
     if (args.help) {
         std::fputs(HelpText, stdout);
         return std::fflush(stdout) == 0 ? cli::ExitOk : cli::ExitFailure;
@@ -127,8 +129,12 @@ int Run(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     platform::IgnoreFileSizeLimitSignal();
+    // Dumps and exports are bytes: no line-end translation on their way out.
+    platform::UseBinaryStandardStreams();
     try {
-        return Run(argc, argv);
+        std::vector<std::string> words = platform::CommandLineArguments(argc, argv);
+        words.erase(words.begin());
+        return Run(words);
     } catch (const cli::UsageError &e) {
         std::fprintf(stderr, "tlktool: %s\nTry 'tlktool --help'.\n", e.text.c_str());
         return cli::ExitUsage;

@@ -1,45 +1,24 @@
 #include "platform/CodePage.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ucnv.h>
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
+#include "platform/CodePageSource.h"
+#include "platform/Unicode.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <memory>
-
 namespace platform {
 
 namespace {
-struct ConverterCloser {
-    void operator()(UConverter *c) const { ucnv_close(c); }
-};
-
 CodePage &ActivePage() {
     static CodePage page = [] {
         CodePage p;
-        // ICU ships this converter in its core data; without it nothing can be shown.
-        if (!CodePage::Load("windows-1252", &p)) std::abort();
+        // The system's page, or the page of most tables should the system not offer it.
+        if (!CodePage::Load(SystemPageName().c_str(), &p) && !CodePage::Load("windows-1252", &p))
+            std::abort();
         return p;
     }();
     return page;
-}
-
-// The byte's own character, or false when the page leaves it undefined.
-bool DecodeByte(UConverter *conv, std::uint8_t byte, char32_t *cp) {
-    const char in = static_cast<char>(byte);
-    UChar units[4];
-    UErrorCode err = U_ZERO_ERROR;
-    ucnv_resetToUnicode(conv);
-    const int32_t n = ucnv_toUChars(conv, units, 4, &in, 1, &err);
-    if (U_FAILURE(err) || n < 1) return false;
-    UChar32 c = units[0];
-    if (U16_IS_LEAD(units[0]) && n > 1) c = U16_GET_SUPPLEMENTARY(units[0], units[1]);
-    *cp = static_cast<char32_t>(c);
-    return true;
 }
 
 bool Printable(char32_t cp) {
@@ -55,9 +34,8 @@ std::string TextError::Describe(const std::string &pageName, bool utf16) const {
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
     std::string text = "the code page " + pageName + " has no character ";
     if (Printable(character)) {
-        char utf8[5];
-        int32_t n = 0;
-        U8_APPEND_UNSAFE(utf8, n, static_cast<UChar32>(character));
+        char utf8[4];
+        const int n = EncodeUtf8(character, utf8);
         text += "\"" + std::string(utf8, static_cast<std::size_t>(n)) + "\" (" + code + ")";
     } else {
         text += code;
@@ -66,13 +44,9 @@ std::string TextError::Describe(const std::string &pageName, bool utf16) const {
 }
 
 bool CodePage::Load(const char *name, CodePage *out) {
-    UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> conv(ucnv_open(name, &err));
-    if (U_FAILURE(err) || !conv || ucnv_getMaxCharSize(conv.get()) != 1) return false;
-    // An undefined byte must fail rather than come back as a substitute character.
-    err = U_ZERO_ERROR;
-    ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-    if (U_FAILURE(err)) return false;
+    std::array<char32_t, 256> chars{};
+    ByteSet defined;
+    if (!ReadPageCharacters(name, &chars, &defined)) return false;
 
     CodePage page;
     page.name_ = name;
@@ -81,12 +55,11 @@ bool CodePage::Load(const char *name, CodePage *out) {
     std::uint8_t ignored;
     std::array<bool, 256> own{};
     for (int b = 0; b < 256; ++b) {
-        char32_t cp = 0;
+        char32_t cp = chars[b];
         // Undefined, beyond 16 bits, inside the raw spellings, or a second byte for a
         // character already taken: such a byte could not come back, so it keeps its raw
         // spelling.
-        if (!DecodeByte(conv.get(), static_cast<std::uint8_t>(b), &cp) || cp >= 0x10000 ||
-            cp == 0xFFFD || (cp >= RawByteBase && cp <= RawByteBase + 0xFF) ||
+        if (!defined.test(b) || cp >= 0x10000 || cp == 0xFFFD || (cp >= RawByteBase && cp <= RawByteBase + 0xFF) ||
             (page.FromUnicode(cp, &ignored) && own[ignored])) {
             cp = RawByteBase + b;
         } else {
@@ -94,9 +67,7 @@ bool CodePage::Load(const char *name, CodePage *out) {
             page.AddReverse(cp, static_cast<std::uint8_t>(b));
         }
         page.toUnicode_[b] = cp;
-        int32_t n = 0;
-        U8_APPEND_UNSAFE(page.utf8_[b].data(), n, static_cast<UChar32>(cp));
-        page.utf8Length_[b] = static_cast<std::uint8_t>(n);
+        page.utf8Length_[b] = static_cast<std::uint8_t>(EncodeUtf8(cp, page.utf8_[b].data()));
     }
     page.asciiSame_ = true;
     for (int b = 0; b < 0x80; ++b) {
@@ -106,15 +77,14 @@ bool CodePage::Load(const char *name, CodePage *out) {
             page.asciiSame_ = false;
     }
     for (int b = 0; b < 256; ++b) {
-        const UChar32 cp = static_cast<UChar32>(page.toUnicode_[b]);
+        const char32_t cp = page.toUnicode_[b];
+        const CharInfo info = InfoOf(cp);
         std::uint8_t lowered = static_cast<std::uint8_t>(b);
-        const UChar32 lc = u_tolower(cp);
         // Only a lower-case form the page itself holds can replace the byte.
-        if (lc != cp && !page.FromUnicode(static_cast<char32_t>(lc), &lowered))
+        if (info.lower != cp && !page.FromUnicode(info.lower, &lowered))
             lowered = static_cast<std::uint8_t>(b);
         page.lower_[b] = lowered;
-        if (u_isalpha(cp)) page.alpha_[b >> 3] |= static_cast<std::uint8_t>(1u << (b & 7));
-        if (u_isalnum(cp)) page.alnum_[b >> 3] |= static_cast<std::uint8_t>(1u << (b & 7));
+        page.classes_[b] = info.classes;
     }
     *out = std::move(page);
     return true;
@@ -166,9 +136,7 @@ void CodePage::AppendUtf8(const char *text, std::size_t length, std::string &out
     for (std::size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<std::uint8_t>(text[i]);
         if (raw->test(byte)) {
-            int32_t n = 0;
-            U8_APPEND_UNSAFE(p, n, static_cast<UChar32>(RawByteBase + byte));
-            p += n;
+            p += EncodeUtf8(RawByteBase + byte, p);
         } else {
             std::memcpy(p, utf8_[byte].data(), 4);
             p += utf8Length_[byte];
@@ -190,9 +158,9 @@ std::u16string CodePage::ToUtf16(const char *text, std::size_t length) const {
 bool CodePage::FromUtf8(std::string_view utf8, char *out, std::size_t *written,
                         TextError *error) const {
     const auto *s = reinterpret_cast<const std::uint8_t *>(utf8.data());
-    const auto length = static_cast<int32_t>(utf8.size());
+    const std::size_t length = utf8.size();
     std::size_t used = 0;
-    for (int32_t i = 0; i < length;) {
+    for (std::size_t i = 0; i < length;) {
         if (s[i] < 0x80 && asciiSame_) {
             // ASCII stands for itself: copy a run of it, eight bytes at a time while no
             // byte of the eight has its top bit set.
@@ -208,17 +176,16 @@ bool CodePage::FromUtf8(std::string_view utf8, char *out, std::size_t *written,
             while (i < length && s[i] < 0x80) out[used++] = static_cast<char>(s[i++]);
             continue;
         }
-        const int32_t at = i;
-        UChar32 cp;
-        U8_NEXT(s, i, length, cp);
+        const std::size_t at = i;
+        const std::int32_t cp = NextUtf8(s, length, &i);
         std::uint8_t byte;
         if (cp < 0) {
-            *error = {TextError::Kind::InvalidUnicode, 0, static_cast<std::size_t>(at)};
+            *error = {TextError::Kind::InvalidUnicode, 0, at};
             return false;
         }
         if (!FromUnicode(static_cast<char32_t>(cp), &byte)) {
             *error = {TextError::Kind::Unmapped, static_cast<char32_t>(cp),
-                      static_cast<std::size_t>(at)};
+                      at};
             return false;
         }
         out[used++] = static_cast<char>(byte);
@@ -239,16 +206,15 @@ bool CodePage::FromUtf8(std::string_view utf8, std::string *out, TextError *erro
 bool CodePage::FromUtf16(std::u16string_view utf16, std::string *out, TextError *error) const {
     std::string bytes;
     bytes.reserve(utf16.size());
-    const auto length = static_cast<int32_t>(utf16.size());
-    for (int32_t i = 0; i < length;) {
-        const int32_t at = i;
-        UChar32 cp;
+    const std::size_t length = utf16.size();
+    for (std::size_t i = 0; i < length;) {
+        const std::size_t at = i;
         // A lone surrogate comes back as itself, which no page holds.
-        U16_NEXT(utf16.data(), i, length, cp);
+        const char32_t cp = NextUtf16(utf16.data(), length, &i);
         std::uint8_t byte;
         if (!FromUnicode(static_cast<char32_t>(cp), &byte)) {
             *error = {TextError::Kind::Unmapped, static_cast<char32_t>(cp),
-                      static_cast<std::size_t>(at)};
+                      at};
             return false;
         }
         bytes.push_back(static_cast<char>(byte));

@@ -1,8 +1,9 @@
 #pragma once
 // The single-byte code page that talk-table texts are written in (Windows-1252 by
 // default), and the one place where texts cross between its bytes and Unicode
-// (UTF-8 and UTF-16). All tables are derived from ICU's converter for the page, so
-// another single-byte page can be selected without new data.
+// (UTF-8 and UTF-16). All tables are derived from the system's conversion for the page,
+// so another single-byte page can be selected without new data; case and character
+// classes come from one Unicode table, the same on every system.
 #include <array>
 #include <bitset>
 #include <cstddef>
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Unicode.h"
 
 namespace platform {
 
@@ -33,11 +36,12 @@ public:
     static constexpr char32_t RawByteBase = 0xF700;
     using ByteSet = std::bitset<256>;
 
-    // Builds the tables for an ICU converter name such as "windows-1252".
+    // Builds the tables for a page name such as "windows-1252".
     // Returns false (and leaves *out untouched) when the page is unknown or not single-byte.
     static bool Load(const char *name, CodePage *out);
 
-    // The page in use; Windows-1252 unless Select was called.
+    // The page in use: the system's own (windows-1252 where it has none) unless Select
+    // was called.
     static const CodePage &Active();
     static bool Select(const char *name);
 
@@ -54,8 +58,9 @@ public:
         return true;
     }
     std::uint8_t Lower(std::uint8_t byte) const { return lower_[byte]; }
-    bool IsAlpha(std::uint8_t byte) const { return (alpha_[byte >> 3] >> (byte & 7)) & 1; }
-    bool IsAlphaNumeric(std::uint8_t byte) const { return (alnum_[byte >> 3] >> (byte & 7)) & 1; }
+    bool Is(std::uint8_t byte, CharClass c) const { return (classes_[byte] & c) != 0; }
+    bool IsAlpha(std::uint8_t byte) const { return Is(byte, Alpha); }
+    bool IsAlphaNumeric(std::uint8_t byte) const { return Is(byte, AlphaNumeric); }
 
     // Bytes of this page to Unicode. Bytes in `raw` are spelled RawByteBase + byte
     // whatever the page holds (for formats that cannot carry them, such as byte 0).
@@ -86,8 +91,7 @@ private:
     // Every ASCII character is its own byte (true of all but the EBCDIC pages).
     bool asciiSame_ = false;
     std::array<std::uint8_t, 256> lower_{};
-    std::array<std::uint8_t, 32> alpha_{};
-    std::array<std::uint8_t, 32> alnum_{};
+    std::array<std::uint8_t, 256> classes_{};  // CharClass bits of each byte
 };
 
 // Single-byte string services of the active code page.

@@ -1,5 +1,7 @@
 #pragma once
 // Process-wide settings that the programs make once, first thing at start-up.
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -7,5 +9,13 @@ namespace platform {
 // by default, losing the user's work; ignored, the write fails like any other, and a
 // save reports it and removes its temporary file. Nothing on a system without it.
 void IgnoreFileSizeLimitSignal();
+
+// Standard input and output carry bytes as they are (no line-end translation) and the
+// console shows UTF-8. Nothing where that is already so.
+void UseBinaryStandardStreams();
+
+// The program's arguments in UTF-8, its own name first: as given here, from the
+// system's wide command line on Windows (argv there is in the ANSI page).
+std::vector<std::string> CommandLineArguments(int argc, char **argv);
 
 }  // namespace platform

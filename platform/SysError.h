@@ -15,5 +15,6 @@ extern const int ErrorNotAFile;       // a folder where a file was asked for
 extern const int ErrorInvalidHandle;  // a file that is not open
 extern const int ErrorDiskFull;       // no room left for a write
 extern const int ErrorIo;             // the device failed
+extern const int ErrorNegativeSeek;   // a position before the start of a file
 
 }  // namespace platform

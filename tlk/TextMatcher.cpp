@@ -2,7 +2,6 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
-#include <unicode/uchar.h>
 
 #include <array>
 #include <cstdint>
@@ -68,12 +67,11 @@ std::unique_ptr<Byte[]> BuildTables(const platform::CodePage &page) {
     }
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<Byte>(b);
-        const UChar32 cp = static_cast<UChar32>(page.ToUnicode(byte));
         const bool alpha = page.IsAlpha(byte);
         const bool alnum = page.IsAlphaNumeric(byte);
         const bool digit = alnum && !alpha;
-        const bool isUpper = lower[b] != b || (alpha && u_isupper(cp));
-        const bool isLower = alpha && !isUpper && (flip[b] != b || u_islower(cp));
+        const bool isUpper = lower[b] != b || (alpha && page.Is(byte, platform::Upper));
+        const bool isLower = alpha && !isUpper && (flip[b] != b || page.Is(byte, platform::Lower));
         const bool word = alnum || b == '_';
         auto set = [&](ClassMap map, bool on) {
             if (on) classes[map + b / 8] |= static_cast<Byte>(1u << (b & 7));
@@ -84,10 +82,10 @@ std::unique_ptr<Byte[]> BuildTables(const platform::CodePage &page) {
         set(UpperMap, isUpper);
         set(LowerMap, isLower);
         set(WordMap, word);
-        set(GraphMap, u_isgraph(cp) != 0);
-        set(PrintMap, u_isprint(cp) != 0);
-        set(PunctMap, u_ispunct(cp) != 0);
-        set(CntrlMap, u_iscntrl(cp) != 0);
+        set(GraphMap, page.Is(byte, platform::Graph));
+        set(PrintMap, page.Is(byte, platform::Print));
+        set(PunctMap, page.Is(byte, platform::Punct));
+        set(CntrlMap, page.Is(byte, platform::Control));
         types[b] = static_cast<Byte>((IsAsciiSpace(b) ? SpaceType : 0) | (alpha ? LetterType : 0) |
                                      (isLower ? LowerLetterType : 0) | (digit ? DigitType : 0) |
                                      (word ? WordType : 0));

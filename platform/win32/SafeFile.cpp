@@ -44,8 +44,9 @@ HANDLE CreateTemporary(const std::string &target, std::string *name) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%lx%x.tmp", ::GetCurrentProcessId(),
-                      (::GetTickCount() << 8) + counter++);
+        std::snprintf(suffix, sizeof suffix, ".%lx%lx.tmp",
+                      static_cast<unsigned long>(::GetCurrentProcessId()),
+                      static_cast<unsigned long>((::GetTickCount() << 8) + counter++));
         *name = folder + "." + base + suffix;
         const HANDLE file = ::CreateFileA(name->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

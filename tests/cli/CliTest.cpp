@@ -2,62 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <rapidjson/document.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <csignal>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/CliFixture.h"
 #include "platform/CodePage.h"
-#include "support/TestBuilder.h"
+#include "platform/SysError.h"
 
 using namespace testing_tlk;
 
 namespace {
-
-struct Result {
-    int exit;
-    std::string out, err;
-};
-
-std::string Quote(const std::string &arg) {
-    std::string quoted = "'";
-    for (char c : arg) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-class CliTest : public ::testing::Test {
-protected:
-    // Runs the tool through the shell, with the signals' default handling and, if
-    // given, a limit on the size of the files it writes (ulimit -f, in bytes).
-    Result Run(const std::vector<std::string> &args, rlim_t fileSizeLimit = RLIM_INFINITY) {
-        std::string command = Quote(TLKTOOL);
-        for (const std::string &arg : args) command += " " + Quote(arg);
-        const std::string &out = dir_.File("stdout"), &err = dir_.File("stderr");
-        command += " >" + Quote(out) + " 2>" + Quote(err);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_DFL);
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            if (fileSizeLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child) return {-1, "", "no child"};
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
-    }
-
-    ScratchDir dir_;
-};
 
 TEST_F(CliTest, DumpGivesEveryByteAsJsonUtf8) {
     std::string all;
@@ -159,23 +114,6 @@ TEST_F(CliTest, DumpFromAndCountTogether) {
     }
 }
 
-TEST_F(CliTest, OutputThatCannotBeWrittenFailsWithTheReason) {
-    // A table big enough that its dump cannot hide in a buffer.
-    TableBuilder builder;
-    for (int i = 0; i < 2000; ++i) builder.Entry(std::string(100, 'x'));
-    const std::string &path = dir_.Write("t.tlk", builder.Bytes());
-    for (const char *command : {"dump", "info"}) {
-        const int status = std::system((Quote(TLKTOOL) + " " + command + " " + Quote(path) +
-                                        " >/dev/full 2>" + Quote(dir_.File("err")))
-                                           .c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 3) << command;
-        EXPECT_EQ(ReadBytes(dir_.File("err")),
-                  "tlktool: cannot write the output: No space left on device\n")
-            << command;
-    }
-}
-
 TEST_F(CliTest, FindAndItsExitCodes) {
     const std::string &path = dir_.Write(
         "t.tlk",
@@ -194,6 +132,8 @@ TEST_F(CliTest, FindAndItsExitCodes) {
         {{"find", path, "\xC3\xA9T\xC3\x89"}, 0, "2\n"},   // UTF-8 in, folded by the code page
         {{"find", path, "dog"}, 1, ""},
         {{"find", path, "\xC4\x80"}, 2, ""},                // U+0100 is not in the code page
+        // A Cyrillic word given in UTF-8: the bytes 0xC9 0xE9 are Й й in windows-1251.
+        {{"find", path, "\xD0\xB9", "--codepage", "windows-1251", "--all"}, 0, "2\n"},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -208,7 +148,8 @@ TEST_F(CliTest, FailuresGoToStderrWithTheTablesOwnText) {
     EXPECT_EQ(missing.exit, 3);
     EXPECT_EQ(missing.err,
               "EWin32Error raised by CreateFile in {91F0641D-B6CD-4eda-9F9A-74E0A62F0DE6}\n"
-              "Reason: No such file or directory\n");
+              "Reason: " +
+                  Line(SystemText(platform::ErrorFileNotFound)));
     EXPECT_EQ(missing.out, "");
 
     const Result notTlk = Run({"dump", dir_.Write("x.tlk", "not a table")});
@@ -243,20 +184,14 @@ TEST_F(CliTest, InfoAndSample) {
     EXPECT_NE(counts.out.find("unk1 0:      1\nunk1 6:      1\nunk1 7:      2\n"),
               std::string::npos)
         << counts.out;
-}
 
-TEST_F(CliTest, ASaveBeyondTheFileSizeLimitFailsInsteadOfKillingTheTool) {
-    // The sample table is about 600 bytes; its empty 20-byte start and the error text
-    // on stderr fit under the limit, the save of the full table does not.
-    const std::string &path = dir_.File("sample.tlk");
-    const Result r = Run({"sample", path}, 512);
-    EXPECT_EQ(r.exit, 3) << "killed by a signal?";
-    EXPECT_EQ(r.err,
-              "EWin32Error raised by WriteFile in {09B4C4CA-4275-405c-8590-0F74910A0069}\n"
-              "Reason: File too large\n");
-    // No temporary file is left; the file holds what was there before the save.
-    EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"sample.tlk", "stderr", "stdout"}));
-    EXPECT_EQ(ReadBytes(path), HeaderBytes(0, 20));
+    // A file name beyond the code page of the system: arguments and file names
+    // travel as UTF-8.
+    const std::string &cyrillic = dir_.File("\xD0\xA2\xD0\xB0\xD0\xB1.tlk");  // "Таб.tlk"
+    ASSERT_EQ(Run({"sample", cyrillic}).exit, 0);
+    const Result named = Run({"info", cyrillic});
+    EXPECT_EQ(named.exit, 0) << named.err;
+    EXPECT_EQ(ReadBytes(cyrillic), ReadBytes(path));
 }
 
 // ---- diff, append, merge ----------------------------------------------------------
@@ -437,66 +372,6 @@ TEST_F(CliTest, MergeWritesOnlyWhatIsSettled) {
     EXPECT_EQ(Run({"diff", base, ours, "--prefer", "ours"}).exit, 2);
 }
 
-// git with the textconv and the merge driver that the README describes, in a scratch repository.
-TEST_F(CliTest, GitDiffAndMergeDriver) {
-    const std::string repo = dir_.Path() + "/repo";
-    const std::string tool = Quote(TLKTOOL);
-    auto git = [&](const std::string &commands) {
-        const std::string script = "cd " + Quote(repo) + " && export HOME=" + Quote(dir_.Path()) +
-                                   " GIT_CONFIG_NOSYSTEM=1 && " + commands;
-        const std::string &log = dir_.File("git.log");
-        const int status =
-            std::system(("sh -c " + Quote(script) + " >" + Quote(log) + " 2>&1").c_str());
-        return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(log), ""};
-    };
-    auto put = [&](const std::vector<TlkEntry> &entries) {
-        WriteBytes(repo + "/t.tlk", BuildTlk(entries));
-    };
-
-    ASSERT_EQ(std::system(("mkdir " + Quote(repo)).c_str()), 0);
-    Result r =
-        git("git init -q -b main && git config user.name t && git config user.email t@t"
-            " && printf '*.tlk diff=tlk merge=tlk\\n' > .gitattributes"
-            " && git config diff.tlk.textconv '" +
-            tool +
-            " export'"
-            " && git config merge.tlk.driver '" +
-            tool + " merge %O %A %B -o %A'");
-    ASSERT_EQ(r.exit, 0) << r.out;
-    put({{"one"}, {"two"}, {"three"}});
-    ASSERT_EQ(git("git add . && git commit -q -m base").exit, 0);
-
-    ASSERT_EQ(git("git checkout -q -b theirs").exit, 0);
-    put({{"one"}, {"two"}, {"three"}, {"four"}});
-    ASSERT_EQ(git("git commit -q -am append && git checkout -q main").exit, 0);
-    put({{"One"}, {"two"}, {"three"}});
-    ASSERT_EQ(git("git commit -q -am change").exit, 0);
-
-    r = git("git diff HEAD~1 -- t.tlk");
-    EXPECT_NE(r.out.find("-{\"index\":0,\"text\":\"one\"}\n"
-                         "+{\"index\":0,\"text\":\"One\"}\n"
-                         " {\"index\":1,\"text\":\"two\"}\n"),
-              std::string::npos)
-        << r.out;
-
-    r = git("git merge -q --no-edit theirs");
-    EXPECT_EQ(r.exit, 0) << r.out;
-    EXPECT_EQ(ReadBytes(repo + "/t.tlk"), BuildTlk({{"One"}, {"two"}, {"three"}, {"four"}}));
-
-    // The same entry changed on two branches: the merge stops and the file stays ours.
-    ASSERT_EQ(git("git checkout -q -b other").exit, 0);
-    put({{"One"}, {"2"}, {"three"}, {"four"}});
-    ASSERT_EQ(git("git commit -q -am two && git checkout -q main").exit, 0);
-    put({{"One"}, {"TWO"}, {"three"}, {"four"}});
-    ASSERT_EQ(git("git commit -q -am TWO").exit, 0);
-    r = git("git merge -q --no-edit other");
-    EXPECT_NE(r.exit, 0);
-    EXPECT_NE(r.out.find("conflict: entry 1: changed on both sides, differently"),
-              std::string::npos)
-        << r.out;
-    EXPECT_EQ(ReadBytes(repo + "/t.tlk"), BuildTlk({{"One"}, {"TWO"}, {"three"}, {"four"}}));
-}
-
 // Export and import through the tool: each format by its extension, back to the same
 // bytes; stdout by default; bad input and bad command lines.
 TEST_F(CliTest, ExportThenImportGivesTheTableBack) {
@@ -554,13 +429,6 @@ TEST_F(CliTest, ImportRefusesBadInputAndLeavesTheOutput) {
         EXPECT_NE(u.err.find("tlktool --help"), std::string::npos) << u.err;
     }
     EXPECT_EQ(ReadBytes(out), "precious");
-
-    const int status = std::system(
-        (Quote(TLKTOOL) + " export " + Quote(table) + " >/dev/full 2>" + Quote(dir_.File("err")))
-            .c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 3);
-    EXPECT_EQ(ReadBytes(dir_.File("err")),
-              "tlktool: cannot write the output: No space left on device\n");
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "errors/GlobalExceptions.h"
 #include "platform/FileIO.h"
 #include "platform/Memory.h"
+#include "platform/SysError.h"
 #include "support/TestBuilder.h"
 
 using namespace GlobalExceptions;
 using testing_tlk::ErrorText;
+using testing_tlk::SystemText;
 
 namespace {
 
@@ -32,8 +33,8 @@ TEST(Errors, TextsOfEachClass) {
     };
     // clang-format off
     const Case cases[] = {
-        {"win32 with a known code", [] { platform::SetLastErrorCode(ENOENT); RaiseWin32Error("CreateFile", "{LOC}"); },
-         "EWin32Error raised by CreateFile in {LOC}\nReason: No such file or directory"},
+        {"win32 with a known code", [] { platform::SetLastErrorCode(platform::ErrorFileNotFound); RaiseWin32Error("CreateFile", "{LOC}"); },
+         "EWin32Error raised by CreateFile in {LOC}\nReason: " + SystemText(platform::ErrorFileNotFound)},
         {"win32 with code 0", [] { platform::SetLastErrorCode(0); RaiseWin32Error("ReadFile", "{LOC}"); },
          "EWin32Error raised by ReadFile in {LOC}\nReason: Unknow Win32 error!"},
         {"win32 with a code the system has no text for", [] { platform::SetLastErrorCode(98765); RaiseWin32Error("WriteFile", "{LOC}"); },
@@ -67,9 +68,10 @@ TEST(Errors, RaisesThrowTheirOwnClassByPointer) {
 TEST(Errors, LongNamesAreNeverCut) {
     const std::string op(700, 'o');
     const std::string loc(900, 'l');
-    platform::SetLastErrorCode(EACCES);
+    platform::SetLastErrorCode(platform::ErrorDiskFull);
     const std::string text = ErrorText([&] { RaiseWin32Error(op.c_str(), loc.c_str()); });
-    EXPECT_EQ(text, "EWin32Error raised by " + op + " in " + loc + "\nReason: Permission denied");
+    EXPECT_EQ(text, "EWin32Error raised by " + op + " in " + loc +
+                        "\nReason: " + SystemText(platform::ErrorDiskFull));
     const std::string reason(600, 'r');
     EXPECT_EQ(ErrorText([&] { RaiseTLKError(loc.c_str(), reason.c_str()); }),
               "ETLKError raised in " + loc + "\nReason: " + reason);

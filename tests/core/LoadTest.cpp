@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/SysError.h"
 #include "support/TestBuilder.h"
 #include "tlk/TTLK.h"
 
@@ -57,7 +58,8 @@ TEST(Load, MissingFileOrNameFailsAndRetries) {
     EXPECT_FALSE(table.IsModified());
     const std::string missing =
         "EWin32Error raised by CreateFile in {91F0641D-B6CD-4eda-9F9A-74E0A62F0DE6}\n"
-        "Reason: No such file or directory";
+        "Reason: " +
+        SystemText(platform::ErrorFileNotFound);
     bool right = false;
     EXPECT_EQ(ErrorText<GlobalExceptions::EWin32Error>([&] { table.GetCount(); }, &right), missing);
     EXPECT_TRUE(right);
@@ -71,12 +73,19 @@ TEST(Load, MissingFileOrNameFailsAndRetries) {
     EXPECT_EQ(ErrorText([&] { unnamed.GetText(0); }), missing);
 }
 
-TEST(Load, AFolderFailsAtTheHeaderRead) {
+// POSIX opens a folder and fails at the first read; Windows refuses to open it.
+TEST(Load, AFolderFailsWithTheSystemsReason) {
     ScratchDir dir;
     TTLK table(dir.Path().c_str());
-    EXPECT_EQ(ErrorText([&] { table.LoadData(); }),
-              "EWin32Error raised by ReadFile in {D80F9E13-A923-4f9e-A4ED-8402FC188A2A}\n"
-              "Reason: Is a directory");
+    const std::string reason = "\nReason: " + SystemText(platform::ErrorNotAFile);
+    const std::string error = ErrorText([&] { table.LoadData(); });
+    EXPECT_TRUE(
+        error ==
+            "EWin32Error raised by ReadFile in {D80F9E13-A923-4f9e-A4ED-8402FC188A2A}" + reason ||
+        error ==
+            "EWin32Error raised by CreateFile in {91F0641D-B6CD-4eda-9F9A-74E0A62F0DE6}" + reason)
+        << error;
+    EXPECT_FALSE(A::TableLoaded(table));
 }
 
 TEST(Load, ReadsEveryField) {
@@ -146,7 +155,8 @@ TEST(Load, DataOffsetPast2GiBCannotBePositioned) {
     TTLK table(dir.Write("t.tlk", bytes).c_str());
     const std::string error =
         "EWin32Error raised by SetFilePointer in {03BBC4FB-971B-48f2-A2BB-C2165FF88B09}\n"
-        "Reason: Invalid argument";
+        "Reason: " +
+        SystemText(platform::ErrorNegativeSeek);
     EXPECT_EQ(ErrorText([&] { table.LoadData(); }), error);
     EXPECT_TRUE(A::TableLoaded(table));
     EXPECT_FALSE(A::DataLoaded(table));
@@ -179,7 +189,8 @@ TEST(Load, FileGoneBeforeTheTextsAreRead) {
     std::remove(path.c_str());
     EXPECT_EQ(ErrorText([&] { table.GetText(0); }),
               "EWin32Error raised by CreateFile in {42BF9CDB-59BF-4b13-AF34-865C8A6B6A5D}\n"
-              "Reason: No such file or directory");
+              "Reason: " +
+                  SystemText(platform::ErrorFileNotFound));
     EXPECT_TRUE(A::TableLoaded(table));
     EXPECT_FALSE(A::DataLoaded(table));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/SysError.h"
 #include "support/TestBuilder.h"
 #include "tlk/TTLK.h"
 
@@ -146,7 +147,8 @@ TEST_F(FindTextTest, EmptyTableAndLoadErrors) {
     table_.SetFileName(dir_.File("missing.tlk").c_str());
     EXPECT_EQ(ErrorText([&] { table_.FindText("x", 0); }),
               "EWin32Error raised by CreateFile in {91F0641D-B6CD-4eda-9F9A-74E0A62F0DE6}\n"
-              "Reason: No such file or directory");
+              "Reason: " +
+                  SystemText(platform::ErrorFileNotFound));
 }
 
 TEST_F(SearchTest, AccentedLettersFoldByTheCodePage) {

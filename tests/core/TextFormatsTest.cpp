@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "support/Process.h"
 #include "support/TestBuilder.h"
 #include "tlk/TextFormats.h"
 
@@ -225,6 +226,7 @@ TEST_F(TextFormats, PoStringsAndComments) {
 
 // A second reader, Python's csv module, reads every cell as written.
 TEST_F(TextFormats, CsvReadsBackInAnotherReader) {
+    if (!HasPosixTools()) GTEST_SKIP() << "no python3 here";
     const std::string text = AllBytes().substr(1) + "\r\n\"quoted\", comma";
     const std::string &path =
         dir_.Write("t.tlk", BuildTlk({{text, "name, \"q\""}, {std::string("z\0z", 3)}, {""}}));
@@ -263,6 +265,7 @@ TEST_F(TextFormats, CsvReadsBackInAnotherReader) {
 }
 
 TEST_F(TextFormats, EveryPoWeWriteIsAcceptedByMsgfmt) {
+    if (!HasPosixTools()) GTEST_SKIP() << "no msgfmt here";
     for (const RoundTrip &c : RoundTrips()) {
         const std::string &path = dir_.Write(std::string(c.name) + ".tlk", c.bytes);
         TTLK table(path.c_str());

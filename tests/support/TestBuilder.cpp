@@ -1,43 +1,35 @@
 #include "support/TestBuilder.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <random>
 #include <stdexcept>
+#include <system_error>
+
+#include "platform/SysError.h"
 
 namespace testing_tlk {
 
-namespace {
-void RemoveTree(const std::string &path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR *dir = ::opendir(path.c_str())) {
-            while (dirent *e = ::readdir(dir)) {
-                if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-                RemoveTree(path + "/" + e->d_name);
-            }
-            ::closedir(dir);
-        }
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
-    }
-}
-}  // namespace
+namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tlktest.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // A name no other test process picks: parallel runs share the temporary folder.
+    std::random_device random;
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path path = base / ("tlktest." + std::to_string(random()));
+        std::error_code error;
+        if (fs::create_directory(path, error)) {
+            path_ = path.generic_string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a scratch folder in " + base.string());
 }
 
 ScratchDir::~ScratchDir() {
-    RemoveTree(path_);
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
 }
 
 const std::string &ScratchDir::File(const std::string &name) {
@@ -52,15 +44,16 @@ const std::string &ScratchDir::Write(const std::string &name, const std::string 
 
 std::vector<std::string> ScratchDir::Names() const {
     std::vector<std::string> names;
-    if (DIR *dir = ::opendir(path_.c_str())) {
-        while (dirent *e = ::readdir(dir)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.emplace_back(e->d_name);
-        }
-        ::closedir(dir);
-    }
+    for (const fs::directory_entry &entry : fs::directory_iterator(path_))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string SystemText(int code) {
+    char text[256];
+    platform::SystemErrorText(code, text, sizeof text);
+    return text;
 }
 
 const char *Fixture(const char *name) {

@@ -5,9 +5,13 @@
 namespace platform {
 
 void IgnoreFileSizeLimitSignal() {
-#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
-#endif
+}
+
+void UseBinaryStandardStreams() {}
+
+std::vector<std::string> CommandLineArguments(int argc, char **argv) {
+    return std::vector<std::string>(argv, argv + argc);
 }
 
 }  // namespace platform
