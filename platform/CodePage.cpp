@@ -59,7 +59,8 @@ bool CodePage::Load(const char *name, CodePage *out) {
         // Undefined, beyond 16 bits, inside the raw spellings, or a second byte for a
         // character already taken: such a byte could not come back, so it keeps its raw
         // spelling.
-        if (!defined.test(b) || cp >= 0x10000 || cp == 0xFFFD || (cp >= RawByteBase && cp <= RawByteBase + 0xFF) ||
+        if (!defined.test(b) || cp >= 0x10000 || cp == 0xFFFD ||
+            (cp >= RawByteBase && cp <= RawByteBase + 0xFF) ||
             (page.FromUnicode(cp, &ignored) && own[ignored])) {
             cp = RawByteBase + b;
         } else {
@@ -184,8 +185,7 @@ bool CodePage::FromUtf8(std::string_view utf8, char *out, std::size_t *written,
             return false;
         }
         if (!FromUnicode(static_cast<char32_t>(cp), &byte)) {
-            *error = {TextError::Kind::Unmapped, static_cast<char32_t>(cp),
-                      at};
+            *error = {TextError::Kind::Unmapped, static_cast<char32_t>(cp), at};
             return false;
         }
         out[used++] = static_cast<char>(byte);
@@ -213,8 +213,7 @@ bool CodePage::FromUtf16(std::u16string_view utf16, std::string *out, TextError 
         const char32_t cp = NextUtf16(utf16.data(), length, &i);
         std::uint8_t byte;
         if (!FromUnicode(static_cast<char32_t>(cp), &byte)) {
-            *error = {TextError::Kind::Unmapped, static_cast<char32_t>(cp),
-                      at};
+            *error = {TextError::Kind::Unmapped, static_cast<char32_t>(cp), at};
             return false;
         }
         bytes.push_back(static_cast<char>(byte));

@@ -27,7 +27,8 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv) {
     if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> words;
     for (int i = 0; i < count; ++i) {
-        const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        const int size =
+            ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
         std::string word(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
         if (size > 0)
             ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, word.data(), size, nullptr, nullptr);
