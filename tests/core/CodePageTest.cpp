@@ -45,6 +45,40 @@ TEST(CodePage, LowerCaseAndLetters) {
     EXPECT_NE(platform::CompareText("Caf\xC9", "Caf\xE9"), 0);
 }
 
+// Case and letters come from one table on every system, whatever the system's own
+// functions say (one of them does not lower the dotted capital I of Turkish).
+TEST(CodePage, FoldingAndLettersOfEachPage) {
+    struct Case {
+        const char *page;
+        std::uint8_t byte, lower;
+        bool alpha, alnum;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"windows-1250", 0xA5, 0xB9, true, true},    // Ą ą
+        {"windows-1250", 0x8A, 0x9A, true, true},    // Š š
+        {"windows-1251", 0xC0, 0xE0, true, true},    // А а
+        {"windows-1251", 0xA8, 0xB8, true, true},    // Ё ё
+        {"windows-1251", 0xB9, 0xB9, false, false},  // №
+        {"windows-1252", 0xAA, 0xAA, true, true},    // ª: a letter without case
+        {"windows-1252", 0xB2, 0xB2, false, false},  // ²: a number, not a digit
+        {"windows-1253", 0xC1, 0xE1, true, true},    // Α α
+        {"windows-1253", 0xA2, 0xDC, true, true},    // Ά ά
+        {"windows-1254", 0xDD, 'i', true, true},     // İ lowers to a plain i
+        {"windows-1254", 0xFD, 0xFD, true, true},    // ı stays
+        {"windows-1254", 'I', 'i', true, true},
+        {"windows-1257", 0xC0, 0xE0, true, true},    // Ą ą
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        CodePage page;
+        ASSERT_TRUE(CodePage::Load(c.page, &page)) << c.page;
+        EXPECT_EQ(page.Lower(c.byte), c.lower) << c.page << " " << int(c.byte);
+        EXPECT_EQ(page.IsAlpha(c.byte), c.alpha) << c.page << " " << int(c.byte);
+        EXPECT_EQ(page.IsAlphaNumeric(c.byte), c.alnum) << c.page << " " << int(c.byte);
+    }
+}
+
 TEST(CodePage, Utf8OfAllBytes) {
     const CodePage &page = CodePage::Active();
     EXPECT_EQ(page.ToUtf8("Caf\xE9\n\x80\x81", 7), "Caf\xC3\xA9\n\xE2\x82\xAC\xC2\x81");
@@ -128,6 +162,7 @@ TEST(CodePageConversion, FailureNamesTheFirstBadCharacterAndKeepsTheOutput) {
         {"ok\xC3", K::InvalidUnicode, 0, 2, "the text is not valid UTF-8"},          // cut short
         {"\xC0\xAF", K::InvalidUnicode, 0, 0, "the text is not valid UTF-8"},        // overlong
         {"x\xED\xA0\x80", K::InvalidUnicode, 0, 1, "the text is not valid UTF-8"},   // surrogate
+        {"\xF4\x90\x80\x80", K::InvalidUnicode, 0, 0, "the text is not valid UTF-8"},  // > U+10FFFF
         {"\xFF", K::InvalidUnicode, 0, 0, "the text is not valid UTF-8"},
     };
     // clang-format on

@@ -6,11 +6,15 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/CodePage.h"
 #include "platform/SysError.h"
 
 namespace testing_tlk {
 
 namespace fs = std::filesystem;
+
+// The tests' texts are Windows-1252, whatever the system's own page.
+const bool TestsPage = platform::CodePage::Select("windows-1252");
 
 ScratchDir::ScratchDir() {
     // A name no other test process picks: parallel runs share the temporary folder.
