@@ -57,19 +57,32 @@ ProcessResult RunProgram(const std::string &program, const std::vector<std::stri
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr,
-                                          nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    BOOL started = FALSE;
+    DWORD startError = 0;
+    // A start that fails is tried again a few times: Wine on a loaded machine has been
+    // seen to fail one now and then.
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) ::Sleep(500);
+        started = ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr,
+                                   TRUE, 0, nullptr, nullptr, &startup, &process);
+        startError = started ? 0 : ::GetLastError();
+    }
+    DWORD waitError = 0;
     DWORD code = static_cast<DWORD>(-1);
     if (started) {
-        ::WaitForSingleObject(process.hProcess, INFINITE);
+        if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0)
+            waitError = ::GetLastError();
         ::GetExitCodeProcess(process.hProcess, &code);
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
     }
     for (HANDLE h : {in, out, err})
         if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-    if (!started) return {-1, "", "the program did not start"};
-    return {static_cast<int>(code), ReadBytes(outPath), ReadBytes(errPath)};
+    if (!started) return {-1, "", "the program did not start: error " + std::to_string(startError)};
+    std::string errText = ReadBytes(errPath);
+    if (waitError != 0)
+        errText += "(waiting for the program failed: error " + std::to_string(waitError) + ")";
+    return {static_cast<int>(code), ReadBytes(outPath), errText};
 }
 
 bool HasPosixTools() {
