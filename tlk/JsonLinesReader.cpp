@@ -34,7 +34,8 @@ TLKEntry MakeRecord(unsigned seen, const std::int64_t (&numbers)[FieldCount], st
                     std::uint32_t textSize, std::uint32_t position) {
     auto given = [seen](Field f) { return (seen & (1u << f)) != 0; };
     TLKEntry record{};
-    std::memcpy(record.Misc, misc.data(), misc.size());
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (!misc.empty()) std::memcpy(record.Misc, misc.data(), misc.size());
     record.Size = textSize;
     record.Unk1 = given(KeyUnk1) ? static_cast<std::int32_t>(numbers[KeyUnk1])
                                  : PlainUnk1(textSize, record.Misc[0]);
