@@ -17,10 +17,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# pkg-config looks only at what the build put into its own prefix (TLK_WINDOWS_PREFIX:
-# the Windows builds of GoogleTest and PCRE2), never at the host's.
+# pkg-config looks only at what the build put into its own prefixes (TLK_WINDOWS_PREFIX,
+# one folder or a list: the Windows builds of GoogleTest and PCRE2, and of Qt for the
+# editor), never at the host's.
 set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TLK_WINDOWS_PREFIX)
-set(ENV{PKG_CONFIG_LIBDIR} "${TLK_WINDOWS_PREFIX}/lib/pkgconfig")
+set(TLK_PKG_CONFIG_DIRS ${TLK_WINDOWS_PREFIX})
+list(TRANSFORM TLK_PKG_CONFIG_DIRS APPEND /lib/pkgconfig)
+string(REPLACE ";" ":" TLK_PKG_CONFIG_DIRS "${TLK_PKG_CONFIG_DIRS}")
+set(ENV{PKG_CONFIG_LIBDIR} "${TLK_PKG_CONFIG_DIRS}")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 set(ENV{PKG_CONFIG_PATH} "")
 
