@@ -125,7 +125,8 @@ build_cli_package() {
 build_gui_package() {
     echo "Qt for Windows in $CACHE (the first run builds it: over an hour; log: $CACHE/qt-build.log)"
     mkdir -p "$CACHE"
-    build_windows_qt >"$CACHE/qt-build.log" 2>&1 ||
+    # Appended to: a later run, which finds Qt built, keeps the build's log.
+    build_windows_qt >>"$CACHE/qt-build.log" 2>&1 ||
         { tail -n 30 "$CACHE/qt-build.log" >&2; return 1; }
 
     echo "Building tlkedit and its tests for Windows"
