@@ -15,7 +15,10 @@ const QString ColumnsKey = QStringLiteral("window/columnWidths");
 std::unique_ptr<QSettings> Open() {
     // Named apart from the window title, which carries the version: what is
     // remembered outlives an upgrade.
-    return std::make_unique<QSettings>(QStringLiteral("tlkedit"), QStringLiteral("tlkedit"));
+    // The default format is the system's own (a file here, the registry on Windows);
+    // the tests switch it to files in a folder of their own on every system.
+    return std::make_unique<QSettings>(QSettings::defaultFormat(), QSettings::UserScope,
+                                       QStringLiteral("tlkedit"), QStringLiteral("tlkedit"));
 }
 
 bool RestoreWindow(QWidget &window, QHeaderView &columns) {

@@ -165,7 +165,8 @@ TEST_F(EditorTest, DialogsBelongToTheMainWindowAndBoxesToNone) {
 }
 
 TEST_F(EditorTest, APathHoldingTheModifiedMarkerShowsInTheTitleAsTyped) {
-    ASSERT_TRUE(QDir(dir_.path()).mkpath("a[*]b"));
+    // Windows allows no '*' in a name: nothing there can hold the marker.
+    if (!QDir(dir_.path()).mkpath("a[*]b")) GTEST_SKIP() << "no '*' in file names here";
     const std::string path = WriteTable("a[*]b/t.tlk", NumberedEntries(1));
     Open(path);
     EXPECT_EQ(Title(), QString::fromStdString("Vardelm TLK editor v0.03a - " + path));
