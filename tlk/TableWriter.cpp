@@ -11,9 +11,8 @@ namespace tlk {
 namespace {
 
 std::string Reason(const char *what, const std::string &path) {
-    char text[256];
-    platform::SystemErrorText(platform::LastErrorCode(), text, sizeof text);
-    return std::string("cannot ") + what + " " + path + (text[0] ? std::string(": ") + text : "");
+    const std::string text = platform::SystemErrorText(platform::LastErrorCode());
+    return std::string("cannot ") + what + " " + path + (text.empty() ? "" : ": " + text);
 }
 
 }  // namespace

@@ -12,9 +12,7 @@ namespace tlk {
 namespace {
 
 std::string SystemReason() {
-    char text[256];
-    platform::SystemErrorText(platform::LastErrorCode(), text, sizeof text);
-    return text;
+    return platform::SystemErrorText(platform::LastErrorCode());
 }
 
 // Runs f; a table error or an input error becomes *error and false.

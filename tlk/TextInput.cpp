@@ -14,9 +14,7 @@ constexpr std::size_t ReadSize = std::size_t{1} << 20;
 constexpr std::size_t Spare = 16;
 
 std::string SystemReason() {
-    char text[256];
-    platform::SystemErrorText(platform::LastErrorCode(), text, sizeof text);
-    return text;
+    return platform::SystemErrorText(platform::LastErrorCode());
 }
 }  // namespace
 

@@ -149,7 +149,7 @@ TEST_F(CliTest, FailuresGoToStderrWithTheTablesOwnText) {
     EXPECT_EQ(missing.err,
               "EWin32Error raised by CreateFile in {91F0641D-B6CD-4eda-9F9A-74E0A62F0DE6}\n"
               "Reason: " +
-                  Line(SystemText(platform::ErrorFileNotFound)));
+                  Line(platform::SystemErrorText(platform::ErrorFileNotFound)));
     EXPECT_EQ(missing.out, "");
 
     const Result notTlk = Run({"dump", dir_.Write("x.tlk", "not a table")});

@@ -11,7 +11,6 @@
 
 using namespace GlobalExceptions;
 using testing_tlk::ErrorText;
-using testing_tlk::SystemText;
 
 namespace {
 
@@ -34,7 +33,7 @@ TEST(Errors, TextsOfEachClass) {
     // clang-format off
     const Case cases[] = {
         {"win32 with a known code", [] { platform::SetLastErrorCode(platform::ErrorFileNotFound); RaiseWin32Error("CreateFile", "{LOC}"); },
-         "EWin32Error raised by CreateFile in {LOC}\nReason: " + SystemText(platform::ErrorFileNotFound)},
+         "EWin32Error raised by CreateFile in {LOC}\nReason: " + platform::SystemErrorText(platform::ErrorFileNotFound)},
         {"win32 with code 0", [] { platform::SetLastErrorCode(0); RaiseWin32Error("ReadFile", "{LOC}"); },
          "EWin32Error raised by ReadFile in {LOC}\nReason: Unknow Win32 error!"},
         {"win32 with a code the system has no text for", [] { platform::SetLastErrorCode(98765); RaiseWin32Error("WriteFile", "{LOC}"); },
@@ -71,7 +70,7 @@ TEST(Errors, LongNamesAreNeverCut) {
     platform::SetLastErrorCode(platform::ErrorDiskFull);
     const std::string text = ErrorText([&] { RaiseWin32Error(op.c_str(), loc.c_str()); });
     EXPECT_EQ(text, "EWin32Error raised by " + op + " in " + loc +
-                        "\nReason: " + SystemText(platform::ErrorDiskFull));
+                        "\nReason: " + platform::SystemErrorText(platform::ErrorDiskFull));
     const std::string reason(600, 'r');
     EXPECT_EQ(ErrorText([&] { RaiseTLKError(loc.c_str(), reason.c_str()); }),
               "ETLKError raised in " + loc + "\nReason: " + reason);

@@ -59,7 +59,7 @@ TEST(Load, MissingFileOrNameFailsAndRetries) {
     const std::string missing =
         "EWin32Error raised by CreateFile in {91F0641D-B6CD-4eda-9F9A-74E0A62F0DE6}\n"
         "Reason: " +
-        SystemText(platform::ErrorFileNotFound);
+        platform::SystemErrorText(platform::ErrorFileNotFound);
     bool right = false;
     EXPECT_EQ(ErrorText<GlobalExceptions::EWin32Error>([&] { table.GetCount(); }, &right), missing);
     EXPECT_TRUE(right);
@@ -77,7 +77,7 @@ TEST(Load, MissingFileOrNameFailsAndRetries) {
 TEST(Load, AFolderFailsWithTheSystemsReason) {
     ScratchDir dir;
     TTLK table(dir.Path().c_str());
-    const std::string reason = "\nReason: " + SystemText(platform::ErrorNotAFile);
+    const std::string reason = "\nReason: " + platform::SystemErrorText(platform::ErrorNotAFile);
     const std::string error = ErrorText([&] { table.LoadData(); });
     EXPECT_TRUE(
         error ==
@@ -156,7 +156,7 @@ TEST(Load, DataOffsetPast2GiBCannotBePositioned) {
     const std::string error =
         "EWin32Error raised by SetFilePointer in {03BBC4FB-971B-48f2-A2BB-C2165FF88B09}\n"
         "Reason: " +
-        SystemText(platform::ErrorNegativeSeek);
+        platform::SystemErrorText(platform::ErrorNegativeSeek);
     EXPECT_EQ(ErrorText([&] { table.LoadData(); }), error);
     EXPECT_TRUE(A::TableLoaded(table));
     EXPECT_FALSE(A::DataLoaded(table));
@@ -190,7 +190,7 @@ TEST(Load, FileGoneBeforeTheTextsAreRead) {
     EXPECT_EQ(ErrorText([&] { table.GetText(0); }),
               "EWin32Error raised by CreateFile in {42BF9CDB-59BF-4b13-AF34-865C8A6B6A5D}\n"
               "Reason: " +
-                  SystemText(platform::ErrorFileNotFound));
+                  platform::SystemErrorText(platform::ErrorFileNotFound));
     EXPECT_TRUE(A::TableLoaded(table));
     EXPECT_FALSE(A::DataLoaded(table));
 }

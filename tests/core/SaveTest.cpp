@@ -137,10 +137,11 @@ TEST(Save, FailuresKeepTheTableAndNameTheStep) {
     const std::string create =
         "EWin32Error raised by CreateFile in {261769DE-DC31-4972-BDFD-9BE836CEAF35}\nReason: ";
     std::filesystem::create_directory(dir.File("folder"));
-    const std::string noPath = create + SystemText(platform::ErrorPathNotFound);
+    const std::string noPath = create + platform::SystemErrorText(platform::ErrorPathNotFound);
     const Case cases[] = {
         {"missing folder", dir.File("no/such/folder/x.tlk"), noPath},
-        {"a folder as target", dir.File("folder"), create + SystemText(platform::ErrorNotAFile)},
+        {"a folder as target", dir.File("folder"),
+         create + platform::SystemErrorText(platform::ErrorNotAFile)},
         {"empty name", "", noPath},
     };
     for (const Case &c : cases) {

@@ -148,7 +148,7 @@ TEST_F(FindTextTest, EmptyTableAndLoadErrors) {
     EXPECT_EQ(ErrorText([&] { table_.FindText("x", 0); }),
               "EWin32Error raised by CreateFile in {91F0641D-B6CD-4eda-9F9A-74E0A62F0DE6}\n"
               "Reason: " +
-                  SystemText(platform::ErrorFileNotFound));
+                  platform::SystemErrorText(platform::ErrorFileNotFound));
 }
 
 TEST_F(SearchTest, AccentedLettersFoldByTheCodePage) {

@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "platform/CodePage.h"
-#include "platform/SysError.h"
 
 namespace testing_tlk {
 
@@ -52,12 +51,6 @@ std::vector<std::string> ScratchDir::Names() const {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string SystemText(int code) {
-    char text[256];
-    platform::SystemErrorText(code, text, sizeof text);
-    return text;
 }
 
 const char *Fixture(const char *name) {

@@ -45,9 +45,6 @@ private:
     std::deque<std::string> paths_;
 };
 
-// The system's text for an error code, as the error messages quote it.
-std::string SystemText(int code);
-
 // A checked-in fixture of tests/data; the path lives until the end of the run.
 const char *Fixture(const char *name);
 

@@ -45,7 +45,8 @@ HANDLE Inheritable(const std::wstring &path, DWORD access, DWORD creation) {
 ProcessResult RunProgram(const std::string &program, const std::vector<std::string> &args,
                          const std::string &outPath, const std::string &errPath,
                          std::int64_t /*fileSizeLimit: none here*/) {
-    std::wstring commandLine = Quoted(Wide(program));
+    const std::wstring wideProgram = Wide(program);
+    std::wstring commandLine = Quoted(wideProgram);
     for (const std::string &arg : args) commandLine += L" " + Quoted(Wide(arg));
     const HANDLE in = Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
     const HANDLE out = Inheritable(Wide(outPath), GENERIC_WRITE, CREATE_ALWAYS);
@@ -63,8 +64,8 @@ ProcessResult RunProgram(const std::string &program, const std::vector<std::stri
     // seen to fail one now and then.
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
         if (attempt > 0) ::Sleep(500);
-        started = ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr,
-                                   TRUE, 0, nullptr, nullptr, &startup, &process);
+        started = ::CreateProcessW(wideProgram.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                   0, nullptr, nullptr, &startup, &process);
         startError = started ? 0 : ::GetLastError();
     }
     DWORD waitError = 0;
