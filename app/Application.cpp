@@ -6,25 +6,18 @@
 #include <exception>
 
 #include "app/frmMain.h"
-#include "errors/GlobalExceptions.h"
 #include "forms/frmAbout.h"
 #include "forms/frmEdit.h"
 #include "forms/frmFind.h"
 #include "forms/frmGoTo.h"
-#include "gui/CodePageText.h"
+#include "gui/ErrorText.h"
 #include "gui/MessageBox.h"
 
 bool TApplication::notify(QObject *receiver, QEvent *event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (GlobalExceptions::Exception *error) {
-        gui::ShowMessage(gui::ErrorBox(gui::ToQString(error->GetErrorText()), true));
-        delete error;
-    } catch (const std::bad_alloc &) {
-        gui::ShowMessage(gui::ErrorBox(
-            gui::ToQString(GlobalExceptions::StaticMemAllocError.GetErrorText()), true));
-    } catch (const std::exception &error) {
-        gui::ShowMessage(gui::ErrorBox(QString::fromLocal8Bit(error.what()), true));
+    } catch (...) {
+        gui::ShowErrorText(gui::ErrorText(std::current_exception()));
     }
     return false;
 }

@@ -6,13 +6,11 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QSettings>
-#include <array>
 
 #include "app/Settings.h"
 
 #include "platform/CodePage.h"
 #include "platform/CodePageSource.h"
-#include "tlk/TTLK.h"
 
 namespace {
 struct Page {
@@ -98,27 +96,4 @@ QString RememberedCodePage(const QString &path) {
 
 void RememberCodePage(const QString &path, const QString &name) {
     settings::Open()->setValue(FileKey(path), name);
-}
-
-QString SuggestCodePage(TTLK &table) {
-    // Letters of the lower half are ASCII in every page; count how many letters come
-    // from the upper half. Latin-script texts keep it small.
-    std::array<std::uint64_t, 256> counts{};
-    const std::uint32_t count = table.GetCount();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const char *text = table.GetText(i);
-        if (text == nullptr) continue;
-        const std::uint32_t size = table.GetTextSize(i);
-        for (std::uint32_t k = 0; k < size; ++k) ++counts[static_cast<unsigned char>(text[k])];
-    }
-    std::uint64_t ascii = 0, upper = 0;
-    for (int b = 'A'; b <= 'z'; ++b)
-        if ((b <= 'Z' || b >= 'a')) ascii += counts[b];
-    for (int b = 0xC0; b <= 0xFF; ++b) upper += counts[b];
-    if (upper < 4 || upper < ascii) return QString();
-    // Mostly upper-half letters. Greek leaves 0xD2 unassigned and writes its accented
-    // vowels (0xDC-0xDF) often, where Cyrillic has rarer capitals.
-    const std::uint64_t tonos = counts[0xDC] + counts[0xDD] + counts[0xDE] + counts[0xDF];
-    const bool greek = counts[0xD2] == 0 && tonos * 20 > upper;
-    return greek ? QStringLiteral("windows-1253") : QStringLiteral("windows-1251");
 }

@@ -8,7 +8,6 @@
 class QAction;
 class QActionGroup;
 class QMenu;
-class TTLK;
 
 class TCodePageMenu : public QObject {
     Q_OBJECT
@@ -35,8 +34,3 @@ void SetDefaultCodePage(const QString &name);
 // The page last chosen for the file at path, or empty.
 QString RememberedCodePage(const QString &path);
 void RememberCodePage(const QString &path, const QString &name);
-
-// A page the table's texts look written in, judged from their bytes, or empty when
-// nothing speaks against the one in use: mostly letters from the upper half of the
-// page are rare in Latin scripts and the rule in Cyrillic and Greek ones.
-QString SuggestCodePage(TTLK &table);

@@ -5,6 +5,8 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "app/TableDocument.h"
+
 void TEntryListModel::SetCount(int count) {
     if (count < 0) count = 0;
     if (filtered_) {
@@ -23,6 +25,42 @@ void TEntryListModel::SetCount(int count) {
         endRemoveRows();
     }
     if (count_ > 0) RowsChanged(0, count_ - 1);
+}
+
+void TEntryListModel::Follow(TTableDocument *document) {
+    document_ = document;
+    connect(document, &TTableDocument::changed, this,
+            [this](const TTableChange &change) { TableChanged(change); });
+    // The same bytes read in another page.
+    connect(document, &TTableDocument::codePageChanged, this, [this] {
+        if (count_ > 0) RowsChanged(0, count_ - 1);
+    });
+}
+
+void TEntryListModel::TableChanged(const TTableChange &change) {
+    const std::vector<TLKRange> &runs = change.rows;
+    if (change.kind == TTableChange::Changed) {
+        // Only the rows in view of the changed entries are drawn again.
+        if (!runs.empty()) EntriesChanged(runs.front().First, runs.back().Last);
+        return;
+    }
+    const std::uint32_t count = document_->Count();
+    std::uint32_t moved = 0;
+    for (const TLKRange &r : runs) moved += r.Last - r.First + 1;
+    const std::uint32_t expected =
+        change.kind == TTableChange::Inserted ? tableCount_ + moved : tableCount_ - moved;
+    // The filtered rows keep naming their entries, and new entries show; when the
+    // counts do not agree, every entry shows again.
+    if (filtered_ && change.kind != TTableChange::Replaced && !runs.empty() && expected == count) {
+        if (change.kind == TTableChange::Inserted) {
+            for (const TLKRange &r : runs) EntriesInserted(r.First, r.Last - r.First + 1);
+        } else {
+            for (auto r = runs.rbegin(); r != runs.rend(); ++r)
+                EntriesRemoved(r->First, r->Last - r->First + 1);
+        }
+        return;
+    }
+    SetCount(static_cast<int>(count));
 }
 
 void TEntryListModel::RowsChanged(int first, int last) {

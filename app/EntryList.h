@@ -8,6 +8,9 @@
 #include <functional>
 #include <vector>
 
+struct TTableChange;
+class TTableDocument;
+
 class TEntryListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -20,6 +23,8 @@ public:
     explicit TEntryListModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
 
     void SetCellSource(CellSource source) { source_ = std::move(source); }
+    // The rows follow the document's changes from now on.
+    void Follow(TTableDocument *document);
     // Rows are added or taken away at the end only, so whatever the view keeps per
     // row position (selection, focus) stays at its position; every row is redrawn.
     // Also drops a filter: every entry shows again.
@@ -60,9 +65,11 @@ Q_SIGNALS:
 private:
     // Brings the row count to rows_'s size and redraws every row.
     void CountFromRows();
+    void TableChanged(const TTableChange &change);
 
     int count_ = 0;
     CellSource source_;
+    TTableDocument *document_ = nullptr;
     bool filtered_ = false;
     bool referenceColumn_ = false;
     std::uint32_t tableCount_ = 0;

@@ -10,9 +10,7 @@
 #include <span>
 
 #include "app/EntryList.h"
-#include "gui/CodePageText.h"
-#include "platform/CodePage.h"
-#include "tlk/TTLK.h"
+#include "app/TableDocument.h"
 
 namespace {
 // Entries scanned between two looks at the clock, and the time one slice may take
@@ -21,8 +19,8 @@ constexpr std::uint32_t Chunk = 16384;
 constexpr qint64 SliceMs = 12;
 }  // namespace
 
-TFilterBar::TFilterBar(TTLK &table, TListView *list, QWidget *parent)
-    : QWidget(parent), table_(table), list_(list) {
+TFilterBar::TFilterBar(TTableDocument &document, TListView *list, QWidget *parent)
+    : QWidget(parent), document_(document), list_(list) {
     setObjectName(QStringLiteral("FilterBar"));
     FilterEdit = new QLineEdit(this);
     FilterEdit->setObjectName(QStringLiteral("FilterEdit"));
@@ -64,6 +62,8 @@ TFilterBar::TFilterBar(TTLK &table, TListView *list, QWidget *parent)
     connect(list_->Model(), &TEntryListModel::FilterDropped, this, [this] {
         if (!clearing_) Clear();
     });
+    connect(&document, &TTableDocument::changed, this, [this] { TableChanged(); });
+    connect(&document, &TTableDocument::codePageChanged, this, [this] { PageChanged(); });
     FilterEdit->installEventFilter(this);
 }
 
@@ -72,6 +72,16 @@ bool TFilterBar::eventFilter(QObject *watched, QEvent *event) {
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         Clear();
         return true;
+    }
+    // Undo and Redo belong to the table, not to what was typed here: the box does not
+    // claim their keys, so Edit > Undo gets them.
+    if (watched == FilterEdit && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y)) {
+            event->ignore();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -102,8 +112,14 @@ void TFilterBar::ShowAll() {
     TEntryListModel *model = list_->Model();
     if (!model->IsFiltered()) return;
     clearing_ = true;
-    model->SetCount(static_cast<int>(table_.LoadedCount()));
+    model->SetCount(static_cast<int>(document_.Count()));
     clearing_ = false;
+}
+
+void TFilterBar::PageChanged() {
+    lastFilter_.reset();
+    lastResult_ = {};
+    if (IsActive()) Start();
 }
 
 void TFilterBar::TableChanged() {
@@ -128,7 +144,7 @@ void TFilterBar::SetReference(const tlk::ReferenceCompare *reference) {
 void TFilterBar::Start() {
     timer_.stop();
     filter_.reset();
-    if (!list_->isEnabled() || !table_.IsDataLoaded()) return;  // no table
+    if (!document_.IsOpen()) return;  // no table
     if (!IsActive()) {
         ShowAll();
         StateLabel->clear();
@@ -143,14 +159,14 @@ void TFilterBar::Start() {
         options.referenceState = static_cast<tlk::ReferenceState>(ReferenceBox->currentIndex() - 1);
     }
     QByteArray pattern;
-    if (!gui::FromQString(FilterEdit->text(), &pattern)) {
+    if (!document_.FromText(FilterEdit->text(), &pattern)) {
         // A character the code page cannot hold occurs in no entry.
-        list_->Model()->SetRowMap({}, table_.LoadedCount());
-        StateLabel->setText(QStringLiteral("0 of %1").arg(table_.LoadedCount()));
+        list_->Model()->SetRowMap({}, document_.Count());
+        StateLabel->setText(QStringLiteral("0 of %1").arg(document_.Count()));
         return;
     }
     filter_.emplace(std::string_view(pattern.constData(), pattern.size()), options,
-                    platform::CodePage::Active());
+                    document_.Page());
     if (!filter_->IsValid()) {
         // Half-typed patterns are common: the list stays as it was meanwhile.
         const tlk::SearchError &error = filter_->Error();
@@ -175,17 +191,17 @@ void TFilterBar::RunSlice() {
     QElapsedTimer clock;
     clock.start();
     const std::uint32_t total =
-        narrowing_ ? static_cast<std::uint32_t>(lastResult_.size()) : table_.LoadedCount();
+        narrowing_ ? static_cast<std::uint32_t>(lastResult_.size()) : document_.Count();
     while (next_ < total) {
         const std::uint32_t end = std::min(total, next_ + Chunk);
         tlk::SearchError error;
         const tlk::ScanStatus status =
             narrowing_
                 ? filter_->Scan(
-                      table_,
+                      document_.Table(),
                       std::span<const std::uint32_t>(lastResult_).subspan(next_, end - next_),
-                      &cancel_, &found_, &error)
-                : filter_->Scan(table_, next_, end, &cancel_, &found_, &error);
+                      nullptr, &found_, &error)
+                : filter_->Scan(document_.Table(), next_, end, nullptr, &found_, &error);
         if (status == tlk::ScanStatus::Failed) {
             timer_.stop();
             filter_.reset();
@@ -204,8 +220,8 @@ void TFilterBar::RunSlice() {
 
 void TFilterBar::Finish() {
     timer_.stop();
-    list_->Model()->SetRowMap(found_, table_.LoadedCount());
-    StateLabel->setText(QStringLiteral("%1 of %2").arg(found_.size()).arg(table_.LoadedCount()));
+    list_->Model()->SetRowMap(found_, document_.Count());
+    StateLabel->setText(QStringLiteral("%1 of %2").arg(found_.size()).arg(document_.Count()));
     lastFilter_ = std::move(filter_);
     filter_.reset();
     lastResult_ = std::move(found_);

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
-#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -17,12 +16,12 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class TListView;
-class TTLK;
+class TTableDocument;
 
 class TFilterBar : public QWidget {
     Q_OBJECT
 public:
-    TFilterBar(TTLK &table, TListView *list, QWidget *parent);
+    TFilterBar(TTableDocument &document, TListView *list, QWidget *parent);
 
     QLineEdit *FilterEdit = nullptr;
     QCheckBox *CaseBox = nullptr;
@@ -38,9 +37,6 @@ public:
     bool IsRunning() const { return timer_.isActive(); }
     // Every entry shows again; the text and the options are cleared.
     void Clear();
-    // The table changed: a running scan starts again, and a narrower filter can no
-    // longer rescan the last result alone.
-    void TableChanged();
     // The reference the filter's reference states compare with, or null.
     void SetReference(const tlk::ReferenceCompare *reference);
 
@@ -48,13 +44,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The table changed: a running scan starts again, and a narrower filter can no
+    // longer rescan the last result alone.
+    void TableChanged();
+    // The table's bytes read in another page: what matched may no longer match.
+    void PageChanged();
     void Start();
     void RunSlice();
     void Finish();
     // The list shows every entry again.
     void ShowAll();
 
-    TTLK &table_;
+    TTableDocument &document_;
     TListView *list_;
     const tlk::ReferenceCompare *reference_ = nullptr;
     std::optional<tlk::EntryFilter> filter_;
@@ -68,6 +69,5 @@ private:
     std::optional<tlk::EntryFilter> lastFilter_;
     std::vector<std::uint32_t> lastResult_;
     QTimer timer_;
-    std::atomic<bool> cancel_{false};  // slices stop by time, not by this
     bool clearing_ = false;
 };

@@ -40,7 +40,7 @@ QString TReferenceTable::Text(std::uint32_t entry) const {
 }
 
 QStringList ReferencePageNames() {
-    QStringList names{QString::fromStdString(platform::CodePage::Active().Name())};
+    QStringList names;
     for (const char *name : {"windows-1250", "windows-1251", "windows-1252", "windows-1253",
                              "windows-1254", "windows-1255", "windows-1256", "windows-1257",
                              "windows-1258", "ISO-8859-1", "ISO-8859-2", "ISO-8859-5", "KOI8-R"}) {

@@ -37,5 +37,5 @@ private:
     std::optional<tlk::ReferenceCompare> compare_;
 };
 
-// The single-byte code pages offered for a reference, the program's own page first.
+// The single-byte code pages offered for a reference.
 QStringList ReferencePageNames();

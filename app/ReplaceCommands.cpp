@@ -1,22 +1,43 @@
 #include "app/ReplaceCommands.h"
 
+#include <QEvent>
 #include <QLineEdit>
-#include <QUndoStack>
 
-#include "app/TableCommands.h"
-#include "app/frmMain.h"
+#include "app/EntryCommands.h"
+#include "app/EntryList.h"
+#include "app/StatusPanels.h"
+#include "app/TableDocument.h"
 #include "forms/frmReplace.h"
 #include "gui/CodePageText.h"
-#include "platform/CodePage.h"
+#include "gui/ErrorText.h"
 
 using tlk::EntryHit;
 using tlk::SearchError;
 
-TReplaceCommands::TReplaceCommands(TfrmMain &window) : QObject(&window), window_(window) {}
+TReplaceCommands::TReplaceCommands(TTableDocument &document, TListView &list,
+                                   TEntryCommands &entries, TStatusPanels &status, QWidget *window)
+    : QObject(window),
+      document_(document),
+      list_(list),
+      entries_(entries),
+      status_(status),
+      window_(window) {
+    // The table changed: the hit found last may no longer be where it was.
+    connect(&document, &TTableDocument::changed, this, [this] {
+        if (!applying_) hit_.reset();
+    });
+}
+
+void TReplaceCommands::ShowEntry(std::uint32_t entry) {
+    entries_.SelectEntry(static_cast<int>(entry), &list_);
+}
 
 void TReplaceCommands::Show() {
     if (dialog_ == nullptr) {
-        dialog_ = new TfrmReplace(&window_);
+        dialog_ = new TfrmReplace(window_);
+        // Closed, it hands the keys back to the list, so that Ctrl+Z undoes the table's
+        // last step and not what was typed where the focus was before.
+        connect(dialog_, &QDialog::finished, this, [this] { list_.setFocus(); });
         connect(dialog_, &TfrmReplace::FindNextClicked, this, [this] { FindNext(); });
         connect(dialog_, &TfrmReplace::ReplaceClicked, this, [this] { Replace(); });
         connect(dialog_, &TfrmReplace::ReplaceAllClicked, this, [this] { ReplaceAll(); });
@@ -28,13 +49,9 @@ void TReplaceCommands::Show() {
     dialog_->activateWindow();
 }
 
-void TReplaceCommands::TableChanged() {
-    if (!applying_) hit_.reset();
-}
-
 bool TReplaceCommands::TableOpen() {
     // The dialog stays open while the table is closed or another is opened.
-    if (window_.ListView1->isEnabled()) return true;
+    if (document_.IsOpen()) return true;
     dialog_->ShowMessage(QStringLiteral("No table is open."));
     return false;
 }
@@ -42,14 +59,14 @@ bool TReplaceCommands::TableOpen() {
 std::optional<tlk::TextMatcher> TReplaceCommands::Matcher() {
     QByteArray pattern;
     char32_t unmapped = 0;
-    if (!gui::FromQString(dialog_->FindText(), &pattern, &unmapped)) {
+    if (!document_.FromText(dialog_->FindText(), &pattern, &unmapped)) {
         dialog_->ShowMessage(QStringLiteral("The find text holds %1, which the table's code "
                                             "page has no character for.")
                                  .arg(gui::DescribeCharacter(unmapped)));
         return std::nullopt;
     }
     tlk::TextMatcher matcher(std::string_view(pattern.constData(), pattern.size()),
-                             dialog_->Options(), platform::CodePage::Active());
+                             dialog_->Options(), document_.Page());
     if (!matcher.IsValid()) {
         ShowSearchError(matcher.Error());
         return std::nullopt;
@@ -59,7 +76,7 @@ std::optional<tlk::TextMatcher> TReplaceCommands::Matcher() {
 
 bool TReplaceCommands::Replacement(QByteArray *out) {
     char32_t unmapped = 0;
-    if (gui::FromQString(dialog_->ReplaceText(), out, &unmapped)) return true;
+    if (document_.FromText(dialog_->ReplaceText(), out, &unmapped)) return true;
     dialog_->ShowMessage(QStringLiteral("The replace text holds %1, which the table's code "
                                         "page has no character for.")
                              .arg(gui::DescribeCharacter(unmapped)));
@@ -67,7 +84,7 @@ bool TReplaceCommands::Replacement(QByteArray *out) {
 }
 
 void TReplaceCommands::ShowSearchError(const SearchError &error) {
-    const QString text = gui::ToQString(error.text.c_str());
+    const QString text = document_.ToText(error.text.c_str());
     // Texts are single bytes: a byte offset is a character position.
     const int position = static_cast<int>(error.offset);
     switch (error.kind) {
@@ -99,7 +116,7 @@ void TReplaceCommands::FindNext() {
     if (!matcher) return;
     // After the hit found last while its entry is still the one in focus; otherwise
     // from the start of the focused entry.
-    const std::int64_t focused = window_.FocusedEntry();
+    const std::int64_t focused = static_cast<std::int64_t>(list_.FocusedEntry());
     if (hit_ && focused == hit_->entry) {
         FindAndShow(*matcher, 0, 0, hit_);
         return;
@@ -113,12 +130,12 @@ void TReplaceCommands::FindAndShow(const tlk::TextMatcher &matcher, std::uint32_
     std::optional<EntryHit> found;
     SearchError error;
     bool wrapped = false;
-    const bool searched = window_.Guarded([&] {
-        found = after ? tlk::FindAfter(window_.Tlk, matcher, field, *after, &error)
-                      : tlk::FindFrom(window_.Tlk, matcher, field, entry, from, &error);
+    const bool searched = gui::Guarded([&] {
+        found = after ? tlk::FindAfter(document_.Table(), matcher, field, *after, &error)
+                      : tlk::FindFrom(document_.Table(), matcher, field, entry, from, &error);
         const bool fromTheTop = !after && entry == 0 && from == 0;
         if (!found && !error && !fromTheTop) {
-            found = tlk::FindFrom(window_.Tlk, matcher, field, 0, 0, &error);
+            found = tlk::FindFrom(document_.Table(), matcher, field, 0, 0, &error);
             wrapped = found.has_value();
         }
     });
@@ -132,7 +149,7 @@ void TReplaceCommands::FindAndShow(const tlk::TextMatcher &matcher, std::uint32_
         dialog_->ShowMessage(QStringLiteral("Not found."));
         return;
     }
-    window_.ShowEntry(found->entry);
+    ShowEntry(found->entry);
     dialog_->ShowMessage(
         wrapped ? QStringLiteral("Found in entry %1, from the first entry on.").arg(found->entry)
                 : QStringLiteral("Found in entry %1.").arg(found->entry));
@@ -143,7 +160,7 @@ void TReplaceCommands::Replace() {
     const std::optional<tlk::TextMatcher> matcher = Matcher();
     if (!matcher) return;
     // Only the hit the user is looking at: otherwise find one first.
-    if (!hit_ || window_.FocusedEntry() != hit_->entry) {
+    if (!hit_ || static_cast<std::int64_t>(list_.FocusedEntry()) != hit_->entry) {
         FindNext();
         return;
     }
@@ -155,11 +172,11 @@ void TReplaceCommands::Replace() {
     SearchError error;
     std::size_t oldSize = 0;
     bool replaced = false;
-    if (!window_.Guarded([&] {
-            oldSize = field == tlk::Field::Text ? window_.Tlk.GetTextSize(hit.entry)
-                                                : window_.Tlk.MiscView(hit.entry).size();
+    if (!gui::Guarded([&] {
+            oldSize = field == tlk::Field::Text ? document_.Table().GetTextSize(hit.entry)
+                                                : document_.Table().MiscView(hit.entry).size();
             replaced = tlk::ReplaceOne(
-                window_.Tlk, *matcher, field, hit,
+                document_.Table(), *matcher, field, hit,
                 std::string_view(replacement.constData(), replacement.size()), &bytes, &error);
         }))
         return;
@@ -168,7 +185,10 @@ void TReplaceCommands::Replace() {
         ShowSearchError(error);
         return;
     }
-    Apply({{hit.entry, bytes}}, field, QStringLiteral("Replace in entry %1").arg(hit.entry));
+    applying_ = true;
+    document_.ChangeEntries({{hit.entry, bytes}}, field,
+                            QStringLiteral("Replace in entry %1").arg(hit.entry));
+    applying_ = false;
     // Go on after what was put in: it is not searched again.
     const std::size_t inserted = bytes.size() + hit.hit.length - oldSize;
     const EntryHit done{hit.entry, {hit.hit.position, inserted}};
@@ -187,8 +207,8 @@ void TReplaceCommands::ReplaceAll() {
     if (!Replacement(&replacement)) return;
     const tlk::Field field = dialog_->SearchField();
     tlk::ReplaceAllResult result;
-    if (!window_.Guarded([&] {
-            result = tlk::ReplaceAll(window_.Tlk, *matcher, field,
+    if (!gui::Guarded([&] {
+            result = tlk::ReplaceAll(document_.Table(), *matcher, field,
                                      std::string_view(replacement.constData(), replacement.size()));
         }))
         return;
@@ -198,7 +218,8 @@ void TReplaceCommands::ReplaceAll() {
     }
     const auto entries = static_cast<std::uint32_t>(result.changes.size());
     if (!result.changes.empty())
-        Apply(result.changes, field, QStringLiteral("Replace All (%1)").arg(EntriesText(entries)));
+        document_.ChangeEntries(std::move(result.changes), field,
+                                QStringLiteral("Replace All (%1)").arg(EntriesText(entries)));
     hit_.reset();
     QString message =
         QStringLiteral("Replaced %1 in %2.").arg(result.replacements).arg(EntriesText(entries));
@@ -209,38 +230,5 @@ void TReplaceCommands::ReplaceAll() {
                        .arg(EntriesText(static_cast<std::uint32_t>(result.tooLong.size())))
                        .arg(result.tooLong.front());
     dialog_->ShowMessage(message);
-    window_.ShowMessagePanel(message);
-}
-
-void TReplaceCommands::Apply(const std::vector<tlk::EntryChange> &changes, tlk::Field field,
-                             const QString &step) {
-    // The changed entries as runs, for the copy that undo puts back.
-    std::vector<TLKRange> ranges;
-    for (const tlk::EntryChange &change : changes) {
-        if (!ranges.empty() && ranges.back().Last + 1 == change.entry)
-            ranges.back().Last = change.entry;
-        else
-            ranges.push_back({change.entry, change.entry});
-    }
-    TTLK &table = window_.Tlk;
-    const TLKChangeFlags flags = table.GetChangeFlags();
-    TLKSavedEntries before;
-    bool changing = false;
-    applying_ = true;
-    window_.Guarded([&] {
-        before = table.CopyEntries(ranges);
-        // From here on entries may change, even when a later one fails.
-        changing = true;
-        for (const tlk::EntryChange &change : changes) {
-            if (field == tlk::Field::Text)
-                table.SetText(change.entry, change.bytes.data(),
-                              static_cast<std::uint32_t>(change.bytes.size()));
-            else
-                table.SetMisc(change.entry, change.bytes.c_str());
-        }
-    });
-    if (changing)
-        window_.PushStep(new TChangeEntriesCommand(window_, step, std::move(before), flags));
-    window_.TableChanged({TTableChange::Changed, ranges});
-    applying_ = false;
+    status_.ShowMessage(message);
 }

@@ -1,25 +1,28 @@
 #pragma once
 // Search › Replace...: the replace dialog's Find Next, Replace and Replace All carried
-// out on the main window's table. Each change is one step that can be undone.
+// out on the document's table. Each change is one step that can be undone.
 #include <QObject>
 #include <optional>
 #include <vector>
 
 #include "tlk/TableSearch.h"
 
-class TfrmMain;
+class QWidget;
+class TEntryCommands;
+class TListView;
+class TStatusPanels;
+class TTableDocument;
 class TfrmReplace;
 
 class TReplaceCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TReplaceCommands(TfrmMain &window);
+    TReplaceCommands(TTableDocument &document, TListView &list, TEntryCommands &entries,
+                     TStatusPanels &status, QWidget *window);
 
     // Shows the dialog, created on first use.
     void Show();
     TfrmReplace *Dialog() const { return dialog_; }
-    // The table changed: the hit found last may no longer be where it was.
-    void TableChanged();
 
 private:
     // The matcher for the dialog's find text, or nothing with the error shown.
@@ -35,11 +38,14 @@ private:
     // first entry once.
     void FindAndShow(const tlk::TextMatcher &matcher, std::uint32_t entry, std::size_t from,
                      const std::optional<tlk::EntryHit> &after);
-    // Writes the new bytes into the table as one step named `step`.
-    void Apply(const std::vector<tlk::EntryChange> &changes, tlk::Field field, const QString &step);
     void ShowSearchError(const tlk::SearchError &error);
+    void ShowEntry(std::uint32_t entry);
 
-    TfrmMain &window_;
+    TTableDocument &document_;
+    TListView &list_;
+    TEntryCommands &entries_;
+    TStatusPanels &status_;
+    QWidget *window_;
     TfrmReplace *dialog_ = nullptr;
     // The hit the dialog found last, which Replace replaces while its entry is the
     // focused one.

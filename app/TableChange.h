@@ -1,7 +1,6 @@
 #pragma once
-// What a change did to the table's entries: the window's commands and the undo steps
-// report it in this one form, and the window brings its list, entry count and search
-// position in step with it.
+// What a change did to the table's entries, as the document announces it to the views
+// that follow it.
 #include <cstdint>
 #include <vector>
 
@@ -9,9 +8,13 @@
 
 struct TTableChange {
     // Entries changed in place, inserted or removed (at their indices before the
-    // removal), or a whole other table in place of the one before.
+    // removal), or a whole other table in place of the one before (opened, closed,
+    // imported).
     enum Kind { Changed, Inserted, Removed, Replaced } kind;
     std::vector<TLKRange> rows;  // in ascending order
+    // Undo or redo of a step made earlier, rather than the change made just now: the
+    // views show where it happened.
+    bool replayed = false;
 
     // The entries first..last.
     static TTableChange Span(Kind kind, int first, int last) {

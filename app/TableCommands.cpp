@@ -1,90 +1,143 @@
 #include "app/TableCommands.h"
 
-#include "app/frmMain.h"
+#include "app/TableDocument.h"
+#include "gui/ErrorText.h"
 
-QString EntriesText(std::uint32_t count) {
-    return count == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(count);
-}
-
-TTableCommand::TTableCommand(TfrmMain &window, const QString &text, const TLKChangeFlags &before)
-    : QUndoCommand(text), window_(window), before_(before), after_(window.Tlk.GetChangeFlags()) {}
-
-void TTableCommand::undo() {
-    Run(true);
-}
+TTableCommand::TTableCommand(TTableDocument &document, const QString &text)
+    : QUndoCommand(text), document_(document), table_(document.Table()) {}
 
 void TTableCommand::redo() {
-    if (applied_) {
-        applied_ = false;
+    if (done_) {
+        TTableChange change{TTableChange::Changed, {}};
+        QString error;
+        if (!gui::Catch([&] { change = Apply(false); }, &error)) {
+            document_.StepFailed(error, true);
+            return;
+        }
+        if (change.kind != TTableChange::Replaced) table_.RestoreChangeFlags(after_);
+        change.replayed = true;
+        document_.Announce(change);
         return;
     }
-    Run(false);
+    done_ = true;
+    before_ = table_.GetChangeFlags();
+    TTableChange change{TTableChange::Changed, {}};
+    QString error;
+    const bool ok = gui::Catch([&] { change = Do(); }, &error);
+    after_ = table_.GetChangeFlags();
+    if (!touched_ || (ok && !ChangedAnything())) setObsolete(true);
+    if (touched_) document_.Announce(change);
+    if (!ok) document_.StepFailed(error, false);
 }
 
-void TTableCommand::Run(bool undoing) {
-    TTableChange step{TTableChange::Changed, {}};
+void TTableCommand::undo() {
+    TTableChange change{TTableChange::Changed, {}};
+    QString error;
     // The table's operations check everything before they change anything: a failure
-    // leaves the table as it was, and the history, which no longer matches it, goes.
-    const bool done = window_.Guarded([&] { step = Apply(undoing); });
-    if (!done) {
-        window_.UndoFailed();
+    // leaves the table as it was.
+    if (!gui::Catch([&] { change = Apply(true); }, &error)) {
+        document_.StepFailed(error, true);
         return;
     }
     // A swapped table brings its own flags.
-    if (step.kind != TTableChange::Replaced)
-        window_.Tlk.RestoreChangeFlags(undoing ? before_ : after_);
-    window_.ShowStep(step);
+    if (change.kind != TTableChange::Replaced) table_.RestoreChangeFlags(before_);
+    change.replayed = true;
+    document_.Announce(change);
 }
 
-TChangeEntriesCommand::TChangeEntriesCommand(TfrmMain &window, const QString &text,
-                                             TLKSavedEntries before, const TLKChangeFlags &flags)
-    : TTableCommand(window, text, flags), other_(std::move(before)) {}
+TChangeEntriesCommand::TChangeEntriesCommand(TTableDocument &document, const QString &text,
+                                             std::vector<TLKRange> ranges,
+                                             std::function<void(TTLK &)> change,
+                                             bool checkUnchanged)
+    : TTableCommand(document, text),
+      ranges_(std::move(ranges)),
+      change_(std::move(change)),
+      checkUnchanged_(checkUnchanged) {}
+
+TTableChange TChangeEntriesCommand::Do() {
+    other_ = table_.CopyEntries(ranges_);
+    // From here on entries may change, even when a later setter fails.
+    touched_ = true;
+    TTableChange change{TTableChange::Changed, ranges_};
+    change_(table_);
+    change_ = nullptr;
+    return change;
+}
+
+bool TChangeEntriesCommand::ChangedAnything() {
+    return !checkUnchanged_ || !(table_.CopyEntries(ranges_) == other_);
+}
 
 TTableChange TChangeEntriesCommand::Apply(bool) {
     // The same swap both ways: what the table holds now is what the other way needs.
-    TLKSavedEntries current = window_.Tlk.CopyEntries(other_.Ranges());
-    window_.Tlk.OverwriteEntries(other_);
+    TLKSavedEntries current = table_.CopyEntries(other_.Ranges());
+    table_.OverwriteEntries(other_);
     other_ = std::move(current);
     return {TTableChange::Changed, other_.Ranges()};
 }
 
-TRemoveEntriesCommand::TRemoveEntriesCommand(TfrmMain &window, const QString &text,
-                                             TLKSavedEntries removed, const TLKChangeFlags &flags)
-    : TTableCommand(window, text, flags),
-      removed_(std::move(removed)),
-      ranges_(removed_.Ranges()) {}
+TRemoveEntriesCommand::TRemoveEntriesCommand(TTableDocument &document, const QString &text,
+                                             std::vector<TLKRange> ranges)
+    : TTableCommand(document, text), ranges_(std::move(ranges)) {}
 
-TTableChange TRemoveEntriesCommand::Apply(bool undoing) {
-    if (undoing) {
-        window_.Tlk.PutBackEntries(removed_);
-        removed_ = TLKSavedEntries();
-        return {TTableChange::Inserted, ranges_};
-    }
-    removed_ = window_.Tlk.TakeEntries(ranges_);
+TTableChange TRemoveEntriesCommand::Do() {
+    // The table checks every range before it changes anything.
+    removed_ = table_.TakeEntries(ranges_);
+    touched_ = true;
     return {TTableChange::Removed, ranges_};
 }
 
-TInsertEntriesCommand::TInsertEntriesCommand(TfrmMain &window, const QString &text,
-                                             std::vector<TLKRange> inserted,
-                                             const TLKChangeFlags &flags)
-    : TTableCommand(window, text, flags), ranges_(std::move(inserted)) {}
-
-TTableChange TInsertEntriesCommand::Apply(bool undoing) {
+TTableChange TRemoveEntriesCommand::Apply(bool undoing) {
     if (undoing) {
-        taken_ = window_.Tlk.TakeEntries(ranges_);
-        return {TTableChange::Removed, ranges_};
+        table_.PutBackEntries(removed_);
+        removed_ = TLKSavedEntries();
+        return {TTableChange::Inserted, ranges_};
     }
-    window_.Tlk.PutBackEntries(taken_);
-    taken_ = TLKSavedEntries();
-    return {TTableChange::Inserted, ranges_};
+    removed_ = table_.TakeEntries(ranges_);
+    return {TTableChange::Removed, ranges_};
 }
 
-TReplaceTableCommand::TReplaceTableCommand(TfrmMain &window, const QString &text,
-                                           const TLKChangeFlags &flags)
-    : TTableCommand(window, text, flags) {}
+TInsertEntryCommand::TInsertEntryCommand(TTableDocument &document, const QString &text,
+                                         std::uint32_t index, bool append)
+    : TTableCommand(document, text), index_(index), append_(append) {}
+
+TTableChange TInsertEntryCommand::Do() {
+    if (append_) {
+        table_.AddEntry(nullptr, nullptr, 0, 0);
+        index_ = table_.LoadedCount() - 1;
+    } else {
+        table_.InsertEntry(index_, nullptr, nullptr, 0, 0);
+    }
+    touched_ = true;
+    return TTableChange::Span(TTableChange::Inserted, static_cast<int>(index_),
+                              static_cast<int>(index_));
+}
+
+TTableChange TInsertEntryCommand::Apply(bool undoing) {
+    const std::vector<TLKRange> range{{index_, index_}};
+    if (undoing) {
+        taken_ = table_.TakeEntries(range);
+        return {TTableChange::Removed, range};
+    }
+    table_.PutBackEntries(taken_);
+    taken_ = TLKSavedEntries();
+    return {TTableChange::Inserted, range};
+}
+
+TReplaceTableCommand::TReplaceTableCommand(TTableDocument &document, const QString &text,
+                                           std::unique_ptr<TTLK> other)
+    : TTableCommand(document, text), other_(std::move(other)) {}
+
+TTableChange TReplaceTableCommand::Do() {
+    touched_ = true;
+    TTableChange change = Apply(false);
+    // A whole new table: the list goes to its top, as after an undo.
+    change.replayed = true;
+    return change;
+}
 
 TTableChange TReplaceTableCommand::Apply(bool) {
-    window_.Tlk.Swap(other_);
-    window_.SwapFileName(otherName_);
+    table_.Swap(*other_);
+    document_.SwapFileName(otherName_);
     return {TTableChange::Replaced, {}};
 }

@@ -1,75 +1,94 @@
 #pragma once
-// The undoable changes to the main window's table. Each keeps only what it needs to
-// go back and forth (the entries it took out, or the other values of the entries it
-// changed in place) and swaps them with the table's on undo and redo. The change
-// itself is made by the command of the window that pushes the step, so the first
-// redo does nothing.
+// The undoable changes to a table document. Each makes its change on its first redo,
+// keeps only what it needs to go back and forth (the entries it took out, or the other
+// values of the entries it changed in place) and swaps them with the table's on undo
+// and redo. A step that changed nothing marks itself obsolete and is not kept.
 #include <QByteArray>
 #include <QUndoCommand>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/TableChange.h"
 #include "tlk/TTLK.h"
 
-class TfrmMain;
+class TTableDocument;
 
 class TTableCommand : public QUndoCommand {
 public:
-    TTableCommand(TfrmMain &window, const QString &text, const TLKChangeFlags &before);
+    TTableCommand(TTableDocument &document, const QString &text);
     void undo() final;
     void redo() final;
 
 protected:
-    // Moves the table one way; returns what changed.
+    // Makes the change the first time; sets touched_ once the table may have changed,
+    // so that a failure before that leaves no step.
+    virtual TTableChange Do() = 0;
+    // Moves the table one way afterwards; returns what changed.
     virtual TTableChange Apply(bool undoing) = 0;
-    TfrmMain &window_;
+    // After Do: whether the table holds anything other than before.
+    virtual bool ChangedAnything() { return true; }
+
+    TTableDocument &document_;
+    TTLK &table_;
+    bool touched_ = false;
 
 private:
-    void Run(bool undoing);
-    TLKChangeFlags before_;
-    TLKChangeFlags after_;
-    bool applied_ = true;  // the window made the change before pushing the step
+    TLKChangeFlags before_{};
+    TLKChangeFlags after_{};
+    bool done_ = false;
 };
 
-// Entries changed in place: the entry editor's Ok, Clear, Replace All.
+// Entries changed in place: the entry editor's Ok, Clear, Replace, Replace All.
 class TChangeEntriesCommand : public TTableCommand {
 public:
-    // `before` holds the entries as they were; the table holds them changed.
-    TChangeEntriesCommand(TfrmMain &window, const QString &text, TLKSavedEntries before,
-                          const TLKChangeFlags &flags);
+    // With checkUnchanged a change that leaves every byte as it was leaves no step
+    // (worth the second copy for a single entry, not for Replace All).
+    TChangeEntriesCommand(TTableDocument &document, const QString &text,
+                          std::vector<TLKRange> ranges, std::function<void(TTLK &)> change,
+                          bool checkUnchanged);
 
 protected:
+    TTableChange Do() override;
     TTableChange Apply(bool undoing) override;
+    bool ChangedAnything() override;
 
 private:
-    TLKSavedEntries other_;
+    std::vector<TLKRange> ranges_;
+    std::function<void(TTLK &)> change_;
+    bool checkUnchanged_;
+    TLKSavedEntries other_;  // what the other way needs
 };
 
 // Entries taken out of the table: Delete.
 class TRemoveEntriesCommand : public TTableCommand {
 public:
-    TRemoveEntriesCommand(TfrmMain &window, const QString &text, TLKSavedEntries removed,
-                          const TLKChangeFlags &flags);
+    TRemoveEntriesCommand(TTableDocument &document, const QString &text,
+                          std::vector<TLKRange> ranges);
+    std::uint32_t Removed() const { return removed_.Count(); }
 
 protected:
+    TTableChange Do() override;
     TTableChange Apply(bool undoing) override;
 
 private:
-    TLKSavedEntries removed_;
     std::vector<TLKRange> ranges_;
+    TLKSavedEntries removed_;
 };
 
-// New entries: Add and Insert.
-class TInsertEntriesCommand : public TTableCommand {
+// A new empty entry: Add (at the end) and Insert (before `index`).
+class TInsertEntryCommand : public TTableCommand {
 public:
-    TInsertEntriesCommand(TfrmMain &window, const QString &text, std::vector<TLKRange> inserted,
-                          const TLKChangeFlags &flags);
+    TInsertEntryCommand(TTableDocument &document, const QString &text, std::uint32_t index,
+                        bool append);
 
 protected:
+    TTableChange Do() override;
     TTableChange Apply(bool undoing) override;
 
 private:
-    std::vector<TLKRange> ranges_;
+    std::uint32_t index_;
+    bool append_;
     TLKSavedEntries taken_;  // while undone
 };
 
@@ -77,18 +96,14 @@ private:
 // name it was attached to.
 class TReplaceTableCommand : public TTableCommand {
 public:
-    // `other` holds the table that was there before; the window holds the new one.
-    TReplaceTableCommand(TfrmMain &window, const QString &text, const TLKChangeFlags &flags);
-    TTLK &Other() { return other_; }
-    QByteArray &OtherName() { return otherName_; }
+    TReplaceTableCommand(TTableDocument &document, const QString &text,
+                         std::unique_ptr<TTLK> other);
 
 protected:
+    TTableChange Do() override;
     TTableChange Apply(bool undoing) override;
 
 private:
-    TTLK other_;
+    std::unique_ptr<TTLK> other_;
     QByteArray otherName_;
 };
-
-// "3 entries", "1 entry".
-QString EntriesText(std::uint32_t count);

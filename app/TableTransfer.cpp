@@ -2,26 +2,39 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QWidget>
+#include <iterator>
 #include <memory>
 #include <string>
 
-#include "app/TableCommands.h"
-#include "app/frmMain.h"
+#include "app/FileCommands.h"
+#include "app/StatusPanels.h"
+#include "app/TableDocument.h"
+#include "gui/ErrorText.h"
 #include "gui/MessageBox.h"
 #include "tlk/TextFormats.h"
 
 namespace {
 
 struct ExportChoice {
+    const char *filter;
     tlk::TextFormat format;
     bool bom;
     const char *extension;
 };
-// In the order of the export dialog's filters.
-constexpr ExportChoice ExportChoices[] = {{tlk::TextFormat::JsonLines, false, ".jsonl"},
-                                          {tlk::TextFormat::Csv, false, ".csv"},
-                                          {tlk::TextFormat::Csv, true, ".csv"},
-                                          {tlk::TextFormat::Po, false, ".po"}};
+// The export dialog's filters, in their order.
+constexpr ExportChoice ExportChoices[] = {
+    {"JSON lines (*.jsonl)|*.jsonl", tlk::TextFormat::JsonLines, false, ".jsonl"},
+    {"CSV (*.csv)|*.csv", tlk::TextFormat::Csv, false, ".csv"},
+    {"CSV for spreadsheet programs, with a byte order mark (*.csv)|*.csv", tlk::TextFormat::Csv,
+     true, ".csv"},
+    {"gettext PO (*.po)|*.po", tlk::TextFormat::Po, false, ".po"}};
+
+QString ExportFilter() {
+    QStringList filters;
+    for (const ExportChoice &choice : ExportChoices) filters << QLatin1String(choice.filter);
+    return filters.join(QLatin1Char('|'));
+}
 
 void ShowError(const QString &text) {
     gui::ShowMessage(gui::ErrorBox(text));
@@ -29,10 +42,19 @@ void ShowError(const QString &text) {
 
 }  // namespace
 
+TTableTransfer::TTableTransfer(TTableDocument &document, TStatusPanels &status,
+                               TFileCommands &files, QWidget *window)
+    : ExportDialog(gui::FileDialog::Kind::Save, ExportFilter()),
+      document_(document),
+      status_(status),
+      files_(files),
+      window_(window) {}
+
 void TTableTransfer::Export() {
     if (!ExportDialog.Execute()) return;
     const qsizetype chosen = ExportDialog.FilterIndex;
-    const ExportChoice &choice = ExportChoices[chosen >= 0 && chosen < 4 ? chosen : 0];
+    const ExportChoice &choice =
+        ExportChoices[chosen >= 0 && chosen < std::ssize(ExportChoices) ? chosen : 0];
     // A name of a known kind says the format; any other gets the chosen filter's
     // extension added, as a typed name without one gets ".tlk" on save.
     QString path = ExportDialog.FileName;
@@ -44,25 +66,25 @@ void TTableTransfer::Export() {
     tlk::ExportOptions options;
     options.bom = choice.bom && format == tlk::TextFormat::Csv;
 
-    window_.SetPanel(0, QStringLiteral("Exporting..."));
-    window_.repaint();
+    status_.SetText(0, QStringLiteral("Exporting..."));
+    window_->repaint();
     std::string error;
     bool exported = false;
-    window_.Guarded([&] {
-        exported = tlk::ExportTable(window_.Tlk, platform::CodePage::Active(), format, options,
+    gui::Guarded([&] {
+        exported = tlk::ExportTable(document_.Table(), document_.Page(), format, options,
                                     QFile::encodeName(path).toStdString(), &error);
     });
-    window_.SetPanel(0, QStringLiteral("Ready"));
+    status_.SetText(0, QStringLiteral("Ready"));
     if (!exported) {
         if (!error.empty()) ShowError(QString::fromStdString(error));
         return;
     }
-    window_.ShowMessagePanel(
-        QStringLiteral("Exported %1 to %2").arg(EntriesText(window_.Tlk.GetCount()), path));
+    status_.ShowMessage(
+        QStringLiteral("Exported %1 to %2").arg(EntriesText(document_.Count()), path));
 }
 
 void TTableTransfer::Import() {
-    if (!window_.QuerySave()) return;
+    if (!files_.QuerySave()) return;
     if (!ImportDialog.Execute()) return;
     const QString path = ImportDialog.FileName;
     const std::string name = QFile::encodeName(path).toStdString();
@@ -77,36 +99,30 @@ void TTableTransfer::Import() {
     if (format == tlk::TextFormat::Po) {
         // A PO carries the translations only; the entries come from the table it was
         // made from.
-        if (!window_.Tlk.IsDataLoaded()) {
+        if (!document_.IsOpen()) {
             ShowError(
                 QStringLiteral("A PO file is read onto the table it was made from: "
                                "open that table first."));
             return;
         }
-        options.base = &window_.Tlk;
+        options.base = &document_.Table();
     }
 
-    auto step = std::make_unique<TReplaceTableCommand>(
-        window_, QStringLiteral("Import %1").arg(QFileInfo(path).fileName()),
-        window_.Tlk.GetChangeFlags());
-    window_.SetPanel(0, QStringLiteral("Importing..."));
-    window_.repaint();
+    auto imported = std::make_unique<TTLK>();
+    status_.SetText(0, QStringLiteral("Importing..."));
+    window_->repaint();
     std::string error;
-    bool imported = false;
-    window_.Guarded([&] {
-        imported = tlk::ImportTable(name, format, platform::CodePage::Active(), options,
-                                    &step->Other(), &error);
+    bool done = false;
+    gui::Guarded([&] {
+        done = tlk::ImportTable(name, format, document_.Page(), options, imported.get(), &error);
     });
-    window_.SetPanel(0, QStringLiteral("Ready"));
-    if (!imported) {
+    status_.SetText(0, QStringLiteral("Ready"));
+    if (!done) {
         if (!error.empty()) ShowError(QString::fromStdString(error));
         return;
     }
-    // The step holds the table that was there before, under the name it had.
-    window_.Tlk.Swap(step->Other());
-    window_.SwapFileName(step->OtherName());
-    window_.PushStep(step.release());
-    window_.ShowStep({TTableChange::Replaced, {}});
-    window_.ShowMessagePanel(
-        QStringLiteral("Imported %1 from %2").arg(EntriesText(window_.Tlk.GetCount()), path));
+    document_.Replace(std::move(imported),
+                      QStringLiteral("Import %1").arg(QFileInfo(path).fileName()));
+    status_.ShowMessage(
+        QStringLiteral("Imported %1 from %2").arg(EntriesText(document_.Count()), path));
 }

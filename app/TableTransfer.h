@@ -7,24 +7,27 @@
 
 #include "gui/FileDialog.h"
 
-class TfrmMain;
+class QWidget;
+class TFileCommands;
+class TStatusPanels;
+class TTableDocument;
 
 class TTableTransfer {
 public:
-    explicit TTableTransfer(TfrmMain &window) : window_(window) {}
+    TTableTransfer(TTableDocument &document, TStatusPanels &status, TFileCommands &files,
+                   QWidget *window);
 
     void Export();
     void Import();
 
-    gui::FileDialog ExportDialog{
-        gui::FileDialog::Kind::Save,
-        QStringLiteral("JSON lines (*.jsonl)|*.jsonl|CSV (*.csv)|*.csv|"
-                       "CSV for spreadsheet programs, with a byte order mark (*.csv)|*.csv|"
-                       "gettext PO (*.po)|*.po")};
+    gui::FileDialog ExportDialog;
     gui::FileDialog ImportDialog{
         gui::FileDialog::Kind::Open,
         QStringLiteral("Text tables (*.jsonl *.csv *.po)|*.jsonl;*.csv;*.po")};
 
 private:
-    TfrmMain &window_;
+    TTableDocument &document_;
+    TStatusPanels &status_;
+    TFileCommands &files_;
+    QWidget *window_;
 };

@@ -32,9 +32,9 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, int left, int top) {
 }
 
 // True when text holds a character the code page cannot; *unmapped names it.
-bool FindUnmapped(const QString &text, char32_t *unmapped) {
+bool FindUnmapped(const platform::CodePage &page, const QString &text, char32_t *unmapped) {
     QByteArray bytes;
-    return !gui::FromQString(text, &bytes, unmapped);
+    return !gui::FromQString(page, text, &bytes, unmapped);
 }
 }  // namespace
 
@@ -157,7 +157,9 @@ void TfrmEdit::Button1Click() {
     // A character the table's code page cannot hold would be lost on the way in:
     // say which one and keep the dialog open.
     char32_t unmapped = 0;
-    if (FindUnmapped(GetMiscName(), &unmapped) || FindUnmapped(GetEntryText(), &unmapped)) {
+    const platform::CodePage &page = Page != nullptr ? *Page : platform::CodePage::Active();
+    if (FindUnmapped(page, GetMiscName(), &unmapped) ||
+        FindUnmapped(page, GetEntryText(), &unmapped)) {
         gui::ShowMessage(gui::ErrorBox(
             QStringLiteral("The character %1 cannot be stored in this talk table.\n"
                            "Replace it, or press Cancel to leave the entry unchanged.")

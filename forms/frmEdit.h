@@ -11,6 +11,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+namespace platform {
+class CodePage;
+}
 
 class TfrmEdit : public QDialog {
     Q_OBJECT
@@ -38,6 +41,8 @@ public:
     std::int32_t Unk1Value = 0;
     std::int32_t Unk2Value = 0;
     std::int32_t EntryIndex = 0;
+    // The page the entry's bytes are typed in: Ok is refused for a character it lacks.
+    const platform::CodePage *Page = nullptr;
 
     QString GetMiscName() const;
     void SetMiscName(const QString &name);

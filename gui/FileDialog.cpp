@@ -24,6 +24,17 @@ QString ToNameFilter(const QString &filter) {
     return ToNameFilters(filter).join(QStringLiteral(";;"));
 }
 
+qsizetype FilterIndexOf(const QString &filter, const QString &selected) {
+    // With the details hidden the dialog names the choice by its description alone.
+    const QStringList full = ToNameFilters(filter);
+    const QStringList parts = filter.split('|');
+    for (qsizetype i = 0; i < full.size(); ++i) {
+        if (selected == full[i]) return i;
+        if (2 * i < parts.size() && selected == parts[2 * i]) return i;
+    }
+    return -1;
+}
+
 void FileDialog::NoteFolderOf(const QString &path) {
     if (!path.isEmpty()) LastFolder = QFileInfo(path).absolutePath();
 }
@@ -34,9 +45,12 @@ bool FileDialog::Execute() {
             {kind_, Filter, FileName, FileName.isEmpty() ? LastFolder : QString()});
         if (activeSeam->answers_.empty()) return false;
         const std::optional<QString> answer = activeSeam->answers_.front();
+        const qsizetype filter = activeSeam->filters_.front();
         activeSeam->answers_.pop_front();
+        activeSeam->filters_.pop_front();
         if (!answer) return false;
         FileName = *answer;
+        if (filter >= 0) FilterIndex = filter;
         NoteFolderOf(FileName);
         return true;
     }
@@ -65,7 +79,7 @@ bool FileDialog::Execute() {
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
     FileName = files.first();
-    FilterIndex = std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter()));
+    FilterIndex = std::max<qsizetype>(0, FilterIndexOf(Filter, dialog.selectedNameFilter()));
     NoteFolderOf(FileName);
     return true;
 }

@@ -47,13 +47,23 @@ public:
 // several filters, separated by ";;".
 QString ToNameFilter(const QString &filter);
 QStringList ToNameFilters(const QString &filter);
+// Which pair of filter the dialog's selected name filter is (shown whole, or by its
+// description alone), or -1.
+qsizetype FilterIndexOf(const QString &filter, const QString &selected);
 
 // While one exists, no dialog appears: each Execute is recorded and answered from
 // the queue (a name, or a cancel), or cancelled when the queue is empty.
 class FileDialogSeam : public Seam<FileDialogSeam> {
 public:
-    void QueueFile(const QString &path) { answers_.push_back(path); }
-    void QueueCancel() { answers_.push_back(std::nullopt); }
+    // A name chosen, with the filter of that index chosen too unless it is -1.
+    void QueueFile(const QString &path, qsizetype filter = -1) {
+        answers_.push_back(path);
+        filters_.push_back(filter);
+    }
+    void QueueCancel() {
+        answers_.push_back(std::nullopt);
+        filters_.push_back(-1);
+    }
     std::size_t PendingAnswers() const { return answers_.size(); }
 
     struct Shown {
@@ -67,6 +77,7 @@ public:
 private:
     friend class FileDialog;
     std::deque<std::optional<QString>> answers_;
+    std::deque<qsizetype> filters_;
 };
 
 }  // namespace gui

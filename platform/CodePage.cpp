@@ -244,7 +244,10 @@ int CompareText(const char *a, const char *b) {
 }
 
 int CompareTextNoCase(const char *a, const char *b) {
-    const CodePage &page = CodePage::Active();
+    return CompareTextNoCase(a, b, CodePage::Active());
+}
+
+int CompareTextNoCase(const char *a, const char *b, const CodePage &page) {
     const auto *x = reinterpret_cast<const std::uint8_t *>(a ? a : "");
     const auto *y = reinterpret_cast<const std::uint8_t *>(b ? b : "");
     while (*x != 0 && page.Lower(*x) == page.Lower(*y)) ++x, ++y;

@@ -58,6 +58,8 @@ public:
         return true;
     }
     std::uint8_t Lower(std::uint8_t byte) const { return lower_[byte]; }
+    // The page's case-folding table, byte to lower-case byte.
+    const std::uint8_t *LowerTable() const { return lower_.data(); }
     bool Is(std::uint8_t byte, CharClass c) const { return (classes_[byte] & c) != 0; }
     bool IsAlpha(std::uint8_t byte) const { return Is(byte, Alpha); }
     bool IsAlphaNumeric(std::uint8_t byte) const { return Is(byte, AlphaNumeric); }
@@ -101,5 +103,6 @@ bool IsCharAlphaNumeric(std::uint8_t byte);
 // Compare zero-terminated strings; 0 when equal (ignoring case for the NoCase form).
 int CompareText(const char *a, const char *b);
 int CompareTextNoCase(const char *a, const char *b);
+int CompareTextNoCase(const char *a, const char *b, const CodePage &page);
 
 }  // namespace platform

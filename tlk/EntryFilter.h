@@ -1,7 +1,7 @@
 #pragma once
 // The live filter: which entries of a table match what the user typed, for a list that
-// shows only those. Built for a worker thread or for slices of the table: it only reads
-// the table, works on any range of entries, and stops when asked.
+// shows only those. Run in slices of the table between the window's events: it only
+// reads the table and works on any range of entries.
 #include <atomic>
 #include <cstdint>
 #include <span>

@@ -21,8 +21,7 @@ public:
     ReferenceCompare(const platform::CodePage &tablePage, const TTLK &reference,
                      const platform::CodePage &referencePage);
 
-    // The table's texts must be loaded. Reads nothing but texts, so it may run on a
-    // worker thread while neither table changes.
+    // The table's texts must be loaded. Reads nothing but texts.
     ReferenceState StateOf(const TTLK &table, std::uint32_t entry) const;
 
 private:

@@ -13,6 +13,7 @@
 #include "errors/GlobalExceptions.h"
 
 namespace platform {
+class CodePage;
 class SafeFile;
 struct ByteSpan;
 }  // namespace platform
@@ -58,6 +59,8 @@ class TLKSavedEntries {
 public:
     const std::vector<TLKRange> &Ranges() const { return Blocks; }
     std::uint32_t Count() const { return static_cast<std::uint32_t>(Records.size()); }
+    // The same entries at the same indexes, byte for byte.
+    bool operator==(const TLKSavedEntries &other) const;
 
 private:
     friend class TTLK;
@@ -121,9 +124,9 @@ public:
     // until the table's next change.
     const TLKEntry &GetRecord(std::uint32_t index);
 
-    // Read-only views for searches, which may run on a worker thread beside the GUI's own
-    // reads: they load nothing and write nothing (GetMisc shares one buffer). The texts
-    // must be loaded; the views stay valid until the table's next change.
+    // Read-only views for searches and filters: they load nothing and write nothing,
+    // unlike GetMisc, which shares one buffer. The texts must be loaded; the views stay
+    // valid until the table's next change.
     bool IsDataLoaded() const { return DataLoaded; }
     std::uint32_t LoadedCount() const { return Header.EntryCount; }
     // Inline: a filter calls them for every entry of a large table.
@@ -177,6 +180,10 @@ public:
 
     std::uint32_t FindText(const char *text, std::uint8_t flags);
     std::uint32_t FindText(std::uint32_t start, const char *text, std::uint8_t flags);
+    // The same search with case and letters of `page` instead of the process's table:
+    // an editor shows each table in a page of its own.
+    std::uint32_t FindText(std::uint32_t start, const char *text, std::uint8_t flags,
+                           const platform::CodePage &page);
 
     // ---- Tables that come from text (import) rather than from a file ----
     // Takes over the image's entries and texts (the image is left empty) and becomes
@@ -191,6 +198,8 @@ public:
 private:
     friend class TTLKTestAccess;
 
+    std::uint32_t Search(std::uint32_t start, const char *text, std::uint8_t flags,
+                         const platform::CodePage *page);
     void FreeTable();
     void FreeData();
     void Reserve(std::uint32_t needed);

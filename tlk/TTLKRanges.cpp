@@ -208,3 +208,14 @@ void TTLK::Swap(TTLK &other) noexcept {
     std::swap(TextBlockSize, other.TextBlockSize);
     std::swap(MiscText, other.MiscText);
 }
+
+bool TLKSavedEntries::operator==(const TLKSavedEntries &other) const {
+    if (Blocks.size() != other.Blocks.size() || Records.size() != other.Records.size() ||
+        HasBuffer != other.HasBuffer || TextBytes != other.TextBytes)
+        return false;
+    for (std::size_t k = 0; k < Blocks.size(); ++k)
+        if (Blocks[k].First != other.Blocks[k].First || Blocks[k].Last != other.Blocks[k].Last)
+            return false;
+    return Records.empty() || std::memcmp(Records.data(), other.Records.data(),
+                                          Records.size() * sizeof(TLKEntry)) == 0;
+}

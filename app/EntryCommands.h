@@ -1,0 +1,50 @@
+#pragma once
+// The Edit menu's entry commands (Edit, Clear, Add, Insert, Delete) on the document,
+// and where the list's selection goes after a change: the row a command worked on, or
+// where an undone or redone step happened.
+#include <QObject>
+#include <cstdint>
+#include <vector>
+
+#include "app/TableChange.h"
+
+class QAction;
+class QWidget;
+class TFilterBar;
+class TListView;
+class TTableDocument;
+
+class TEntryCommands : public QObject {
+    Q_OBJECT
+public:
+    struct Actions {
+        QAction *edit, *clear, *add, *insert, *remove;
+    };
+    TEntryCommands(TTableDocument &document, TListView *list, TFilterBar *filter,
+                   const Actions &actions, QWidget *window);
+
+    void SetEnabled(bool enabled);
+
+    void EditFocusedEntry(TListView *list);
+    void ClearFocusedEntry(TListView *list);
+    void AddNewEntry(TListView *list);
+    void InsertNewEntry(TListView *list);
+    void DeleteSelectedEntries(TListView *list);
+
+    // Selects, focuses and scrolls to the entry (showing every entry again when the
+    // filter hides it).
+    void SelectEntry(int index, TListView *list);
+    // The same for a row of the list, which a filter may show for another entry.
+    void SelectRow(int row, TListView *list);
+
+private:
+    // An undone or redone step: its entries selected, or the row that took their place.
+    void ShowStep(const TTableChange &step);
+    void SelectRows(const std::vector<TLKRange> &rows);
+
+    TTableDocument &document_;
+    TListView *list_;
+    TFilterBar *filter_;
+    Actions actions_;
+    QWidget *window_;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// File › Compare with... and Close reference: a second table opened read-only beside
+// the document (a translator's original), shown in a column of its own and compared by
+// the filter's reference states. Its own open dialog: the reference never becomes
+// Open's next suggestion.
+#include <QObject>
+#include <memory>
+
+#include "gui/FileDialog.h"
+
+class QAction;
+class QWidget;
+class TFilterBar;
+class TListView;
+class TReferenceTable;
+class TTableDocument;
+
+class TReferenceCommands : public QObject {
+    Q_OBJECT
+public:
+    TReferenceCommands(TTableDocument &document, TListView *list, TFilterBar *filter,
+                       QAction *compareWith, QAction *closeReference, QWidget *window);
+    ~TReferenceCommands() override;
+
+    void SetEnabled(bool enabled);
+    void CompareWith();
+    void CloseReference();
+    // The reference's text of an entry, or a null string.
+    QString Text(std::uint32_t entry) const;
+
+    gui::FileDialog ReferenceDialog{gui::FileDialog::Kind::Open,
+                                    QStringLiteral("Vardelm TLK files (*.tlk)|*.tlk")};
+
+private:
+    // The text columns share the width, so that both texts are in view.
+    void ShareTextWidth();
+
+    TTableDocument &document_;
+    TListView *list_;
+    TFilterBar *filter_;
+    QAction *compareWith_;
+    QAction *closeReference_;
+    QWidget *window_;
+    std::unique_ptr<TReferenceTable> reference_;
+};
