@@ -37,7 +37,10 @@ void TReplaceCommands::Show() {
         dialog_ = new TfrmReplace(window_);
         // Closed, it hands the keys back to the list, so that Ctrl+Z undoes the table's
         // last step and not what was typed where the focus was before.
-        connect(dialog_, &QDialog::finished, this, [this] { list_.setFocus(); });
+        connect(dialog_, &QDialog::finished, this, [this] {
+            window_->activateWindow();
+            list_.setFocus();
+        });
         connect(dialog_, &TfrmReplace::FindNextClicked, this, [this] { FindNext(); });
         connect(dialog_, &TfrmReplace::ReplaceClicked, this, [this] { Replace(); });
         connect(dialog_, &TfrmReplace::ReplaceAllClicked, this, [this] { ReplaceAll(); });

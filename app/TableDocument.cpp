@@ -25,7 +25,7 @@ TTableDocument::~TTableDocument() {
 }
 
 QString TTableDocument::FilePath() const {
-    return QFile::decodeName(fileName_);
+    return IsOpen() ? QFile::decodeName(fileName_) : QString();
 }
 
 bool TTableDocument::IsModified() const {

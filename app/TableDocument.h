@@ -40,7 +40,7 @@ public:
     // Whether a table is open (loaded, or imported and not yet saved).
     bool IsOpen() const { return table_.IsDataLoaded(); }
     std::uint32_t Count() const { return IsOpen() ? table_.LoadedCount() : 0; }
-    // The attached file, or empty (nothing open, or an import not yet saved).
+    // The open table's file, or empty (nothing open, or an import not yet saved).
     QString FilePath() const;
     // The table differs from what was last opened or saved. The table's Modified flag
     // keeps its own meaning (changed since loaded or saved); undoing back to the state

@@ -61,13 +61,14 @@ bool FileDialog::Execute() {
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = ToNameFilters(Filter);
     dialog.setNameFilters(filters);
-    if (FilterIndex > 0 && FilterIndex < filters.size())
-        dialog.selectNameFilter(filters[FilterIndex]);
     // The filter shows its description only, as written; replacing a file is not asked
     // unless the dialog says otherwise.
     QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
     if (kind_ == Kind::Save && !AskOverwrite) options |= QFileDialog::DontConfirmOverwrite;
     dialog.setOptions(options);
+    // After the options: changing them fills the list of filters anew.
+    if (FilterIndex > 0 && FilterIndex < filters.size())
+        dialog.selectNameFilter(filters[FilterIndex]);
     if (!FileName.isEmpty()) {
         const QFileInfo last(FileName);
         dialog.setDirectory(last.absolutePath());

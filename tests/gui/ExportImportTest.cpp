@@ -55,6 +55,32 @@ TEST_F(ExportImportTest, EachFormatOfTheDialogIsWrittenAndNamed) {
     EXPECT_FALSE(main_->Tlk.IsModified());
 }
 
+TEST_F(ExportImportTest, TheFileTypeChosenInTheDialogIsWhatIsWritten) {
+    Open(WriteTable("t.tlk", NumberedEntries(2)));
+    struct Case {
+        qsizetype filter;
+        const char *typed, *written, *begins;
+    } cases[] = {
+        {2, "bom.csv", "bom.csv", "\xEF\xBB\xBFindex,"},
+        {1, "sheet", "sheet.csv", "index,"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        files_.QueueFile(QString::fromStdString(Path(c.typed)), c.filter);
+        Trigger("Export1");
+        const std::string text = ReadBytes(Path(c.written));
+        EXPECT_EQ(text.substr(0, std::string(c.begins).size()), c.begins);
+        // The next export opens on the type chosen last.
+        EXPECT_EQ(main_->Transfer->ExportDialog.FilterIndex, c.filter);
+    }
+    // What the spreadsheet export wrote comes back in, byte order mark and all.
+    const std::string before = ReadBytes(Path("t.tlk"));
+    files_.QueueFile(QString::fromStdString(Path("bom.csv")));
+    Trigger("Import1");
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(SaveAsBytesOf("back.tlk"), before);
+}
+
 TEST_F(ExportImportTest, AnImportIsANewUnnamedTableWithTheSavedBytesAndOneUndoStep) {
     // Awkward records: a zero byte inside a text, an empty entry, a Misc with bytes
     // after its zero, negative numbers.

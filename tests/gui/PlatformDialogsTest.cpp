@@ -92,3 +92,31 @@ TEST(PlatformDialogs, FileDialogsFilterTlkFilesAndRememberTheLastName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlatformDialogs, TheChosenFilterIsKnownThoughItShowsItsDescriptionOnly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    gui::FileDialog save(gui::FileDialog::Kind::Save,
+                         "JSON lines (*.jsonl)|*.jsonl|CSV (*.csv)|*.csv|"
+                         "CSV for spreadsheet programs, with a byte order mark (*.csv)|*.csv");
+    for (const qsizetype chosen : {2, 1}) {
+        SCOPED_TRACE(chosen);
+        WhenModal<QFileDialog> answer([&](QFileDialog *d) {
+            d->selectNameFilter(d->nameFilters()[chosen]);
+            d->selectFile(dir.filePath("sheet"));
+            d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        });
+        EXPECT_TRUE(save.Execute());
+        EXPECT_EQ(save.FilterIndex, chosen);
+    }
+    // The next showing opens on the filter chosen last.
+    WhenModal<QFileDialog> answer([&](QFileDialog *d) {
+        EXPECT_EQ(gui::FilterIndexOf(save.Filter, d->selectedNameFilter()), 1);
+        d->reject();
+    });
+    EXPECT_FALSE(save.Execute());
+}
+
+}  // namespace
