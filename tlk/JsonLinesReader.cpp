@@ -1,14 +1,10 @@
-// Reading entries from JSON lines, one object per line. Lines as export writes them
-// take a short way of their own; every other line goes to rapidjson's SAX reader,
-// which also words the errors. rapidjson scans strings sixteen bytes at a time where
-// the processor allows; the line reader keeps sixteen spare bytes after every line for it.
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2
-#endif
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
-
+// Reading entries from JSON lines, one object per line. An entry is one flat object
+// of strings and whole numbers, so the reader is a small one of our own: any other
+// value is refused where it starts (nothing nests, so nothing recurses), every byte
+// of the line is looked at (a zero byte ends nothing), and each error names the
+// column it is about.
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "tlk/PlainFields.h"
@@ -46,158 +42,300 @@ TLKEntry MakeRecord(unsigned seen, const std::int64_t (&numbers)[FieldCount], st
     return record;
 }
 
-// A line exactly as export writes it: {"index":N followed by other keys in the order
-// of Field, no blanks, whole numbers without leading zeros, strings with no raw control
-// character and no surrogate escapes. Any other line, and any line whose values would
-// be refused, is left to the general parser (Read returns false): for the lines it
-// reads, this one gives the record that parser gives.
-class ExportedLineReader {
+// Why a line is refused: at which byte of it, and what was expected there.
+struct LineError {
+    std::size_t offset;
+    std::string what;
+};
+
+void AppendUtf8(char32_t c, std::string &out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string Hex4Text(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return text;
+}
+
+class EntryLineReader {
 public:
-    ExportedLineReader(const platform::CodePage &page, TableImage &image)
+    EntryLineReader(const platform::CodePage &page, TableImage &image)
         : page_(page), image_(image) {
         for (int c = 0; c < 0x20; ++c) stops_[c] = true;
         stops_['"'] = stops_['\\'] = true;
     }
 
-    bool Read(std::string_view line, std::uint32_t expectedIndex, bool checkIndexes,
-              std::uint32_t position, TLKEntry *record) {
+    // The record of one line (without its line break); throws LineError. The text
+    // goes to the image's text room, to be committed with the record.
+    TLKEntry Read(std::string_view line, std::uint32_t expectedIndex, bool checkIndexes,
+                  std::uint32_t position) {
         line_ = line;
         i_ = 0;
-        if (!Literal("{\"index\":")) return false;
-        unsigned seen = 1u << KeyIndex;
+        SkipBlanks();
+        if (!At('{')) throw LineError{i_, "expected an entry: {\"index\": ...}"};
+        ++i_;
+        unsigned seen = 0;
         std::int64_t numbers[FieldCount] = {};
-        if (!Number(KeyIndex, &numbers[KeyIndex])) return false;
-        if (checkIndexes && numbers[KeyIndex] != expectedIndex) return false;
+        std::size_t indexAt = 0;
         std::string_view misc;
         std::uint32_t textSize = 0;
-        int last = KeyIndex;
-        while (Literal(",\"")) {
-            const std::size_t nameEnd = line_.find('"', i_);
-            if (nameEnd == std::string_view::npos) return false;
-            const std::string_view name = line_.substr(i_, nameEnd - i_);
-            int f = last + 1;
-            while (f < FieldCount && FieldNames[f] != name) ++f;
-            if (f == FieldCount) return false;  // unknown, repeated or out of order
-            last = f;
-            seen |= 1u << f;
-            i_ = nameEnd + 1;
-            if (!Literal(":")) return false;
-            if (f == KeyMisc) {
-                if (!String(&miscRoom_, &misc) || misc.size() > sizeof record->Misc) return false;
-            } else if (f == KeyText) {
-                if (!Text(&textSize)) return false;
-            } else if (!Number(static_cast<Field>(f), &numbers[f])) {
-                return false;
+        SkipBlanks();
+        if (!At('}')) {
+            for (;;) {
+                SkipBlanks();
+                const std::size_t keyAt = i_;
+                if (!At('"')) throw Expected("a key in quotes");
+                const std::string_view name = Key();
+                int f = 0;
+                while (f < FieldCount && FieldNames[f] != name) ++f;
+                if (f == FieldCount)
+                    throw LineError{keyAt, "unknown key \"" + std::string(name) +
+                                               "\"; expected index, misc, unk1, unk2, null, "
+                                               "offset or text"};
+                if (seen & (1u << f))
+                    throw LineError{keyAt, "the key \"" + std::string(name) + "\" is given twice"};
+                seen |= 1u << f;
+                SkipBlanks();
+                if (!At(':')) throw Expected("a colon after the key");
+                ++i_;
+                SkipBlanks();
+                const auto field = static_cast<Field>(f);
+                if (field == KeyMisc) {
+                    misc = Misc();
+                } else if (field == KeyText) {
+                    textSize = Text();
+                } else {
+                    if (field == KeyIndex) indexAt = i_;
+                    numbers[field] = Number(field);
+                }
+                SkipBlanks();
+                if (At(',')) {
+                    ++i_;
+                    continue;
+                }
+                if (At('}')) break;
+                throw Expected("a comma or '}' after the value");
             }
         }
-        if (!Literal("}") || i_ != line_.size()) return false;
-        *record = MakeRecord(seen, numbers, misc, textSize, position);
-        return true;
+        const std::size_t end = i_++;
+        SkipBlanks();
+        if (i_ != line_.size()) throw Expected("the end of the line after the entry");
+        if (!(seen & (1u << KeyIndex)) && checkIndexes)
+            throw LineError{end, "the key \"index\" is missing"};
+        if (checkIndexes && numbers[KeyIndex] != expectedIndex)
+            throw LineError{indexAt, "index " + std::to_string(numbers[KeyIndex]) +
+                                         " is out of order; expected " +
+                                         std::to_string(expectedIndex)};
+        return MakeRecord(seen, numbers, misc, textSize, position);
     }
 
 private:
-    bool Literal(std::string_view text) {
-        if (line_.substr(i_, text.size()) != text) return false;
-        i_ += text.size();
-        return true;
+    bool At(char c) const { return i_ < line_.size() && line_[i_] == c; }
+
+    void SkipBlanks() {
+        while (i_ < line_.size() &&
+               (line_[i_] == ' ' || line_[i_] == '\t' || line_[i_] == '\r' || line_[i_] == '\n'))
+            ++i_;
     }
 
-    // -?[1-9][0-9]* or 0, up to ten digits, in the field's range.
-    bool Number(Field f, std::int64_t *value) {
-        const bool minus = i_ < line_.size() && line_[i_] == '-';
-        const std::size_t start = minus ? i_ + 1 : i_;
-        std::size_t end = start;
-        std::int64_t v = 0;
-        while (end < line_.size() && end - start < 11 && line_[end] >= '0' && line_[end] <= '9')
-            v = v * 10 + (line_[end++] - '0');
-        const std::size_t digits = end - start;
-        if (digits == 0 || digits > 10 || (line_[start] == '0' && (digits > 1 || minus)))
-            return false;
-        if (minus) v = -v;
-        if (v < Ranges[f].min || v > Ranges[f].max) return false;
-        *value = v;
-        i_ = end;
-        return true;
+    // What stands at byte `at`, for an error.
+    std::string Found(std::size_t at) const {
+        if (at >= line_.size()) return "the end of the line";
+        const auto c = static_cast<unsigned char>(line_[at]);
+        if (c == 0) return "a zero byte (NUL)";
+        if (c < 0x20 || c == 0x7F) return "the control character U+" + Hex4Text(c);
+        std::size_t n = 1;  // a UTF-8 character's lead byte and what continues it
+        while (c >= 0x80 && n < 4 && at + n < line_.size() &&
+               (static_cast<unsigned char>(line_[at + n]) & 0xC0) == 0x80)
+            ++n;
+        return "\"" + std::string(line_.substr(at, n)) + "\"";
     }
 
-    // The string at i_ in the code page, into room (which grows to fit); the bytes
-    // through *bytes.
-    bool String(std::string *room, std::string_view *bytes) {
-        const std::size_t start = i_;
-        if (!Literal("\"")) return false;
-        // No string converts to more bytes than it is long.
-        if (room->size() < line_.size() - start) room->resize(line_.size() - start);
-        std::size_t length = 0;
-        if (!Decode(room->data(), &length)) return false;
-        *bytes = {room->data(), length};
-        return true;
+    LineError Expected(const std::string &what) const {
+        return LineError{i_, "expected " + what + ", not " + Found(i_)};
     }
 
-    bool Text(std::uint32_t *size) {
-        if (!Literal("\"")) return false;
+    static std::string ExpectedValue(Field f) {
+        if (f == KeyMisc || f == KeyText)
+            return "expected a string for \"" + std::string(FieldNames[f]) + "\"";
+        return "expected a whole number from " + std::to_string(Ranges[f].min) + " to " +
+               std::to_string(Ranges[f].max) + " for \"" + std::string(FieldNames[f]) + "\"";
+    }
+
+    // A whole number in the field's range, spelled as JSON spells numbers.
+    std::int64_t Number(Field f) {
+        const std::size_t at = i_;
+        std::size_t k = At('-') ? i_ + 1 : i_;
+        const std::size_t first = k;
+        std::int64_t value = 0;
+        while (k < line_.size() && line_[k] >= '0' && line_[k] <= '9') {
+            if (k - first < 11) value = value * 10 + (line_[k] - '0');
+            ++k;
+        }
+        const std::size_t digits = k - first;
+        // No digits, a leading zero, more digits than any field's range has, or a
+        // fraction or exponent (a number, but not a whole one).
+        if (digits == 0 || digits > 10 || (line_[first] == '0' && digits > 1) ||
+            (k < line_.size() && (line_[k] == '.' || line_[k] == 'e' || line_[k] == 'E')))
+            throw LineError{at, ExpectedValue(f)};
+        if (first != at) value = -value;
+        if (value < Ranges[f].min || value > Ranges[f].max) throw LineError{at, ExpectedValue(f)};
+        i_ = k;
+        return value;
+    }
+
+    // A key's name in UTF-8 (escapes decoded), i_ at its opening quote.
+    std::string_view Key() {
+        key_.clear();
+        const std::size_t open = i_++;
+        for (;;) {
+            const std::size_t stop = RunEnd();
+            key_.append(line_.substr(i_, stop - i_));
+            i_ = stop;
+            if (EndOfString(open)) return key_;
+            AppendUtf8(Escape(), key_);
+        }
+    }
+
+    std::string_view Misc() {
+        const std::size_t open = i_;
+        if (!At('"')) throw LineError{open, ExpectedValue(KeyMisc)};
+        // No string is more bytes in the page than between its quotes in the line.
+        std::size_t close = i_ + 1;
+        while (close < line_.size() && line_[close] != '"') close += line_[close] == '\\' ? 2 : 1;
+        if (misc_.size() < close - open) misc_.resize(close - open);
+        const std::size_t length = Value(misc_.data());
+        if (length > sizeof(TLKEntry{}.Misc))
+            throw LineError{open, "\"misc\" is longer than 22 bytes in the code page"};
+        return {misc_.data(), length};
+    }
+
+    std::uint32_t Text() {
+        if (!At('"')) throw LineError{i_, ExpectedValue(KeyText)};
         char *room = image_.TextRoom(line_.size() - i_);
-        std::size_t length = 0;
-        if (room == nullptr || !Decode(room, &length)) return false;
-        *size = static_cast<std::uint32_t>(length);
-        return true;
+        if (room == nullptr) throw LineError{i_, "not enough memory for the table"};
+        return static_cast<std::uint32_t>(Value(room));
     }
 
-    // The string's characters from i_ to its closing quote, converted to the code page
-    // at out; i_ ends past the closing quote.
-    bool Decode(char *out, std::size_t *length) {
+    // The string value at i_ converted to the code page at out; its length there.
+    std::size_t Value(char *out) {
+        const std::size_t open = i_++;
         std::size_t used = 0;
         for (;;) {
             // A run of characters that stand for themselves, converted as UTF-8.
-            std::size_t stop = i_;
-            while (stop < line_.size() && !stops_[static_cast<std::uint8_t>(line_[stop])]) ++stop;
+            const std::size_t stop = RunEnd();
             std::size_t written = 0;
             platform::TextError error;
             if (!page_.FromUtf8(line_.substr(i_, stop - i_), out + used, &written, &error))
-                return false;
+                throw LineError{open, error.Describe(page_.Name())};
             used += written;
             i_ = stop;
-            if (i_ == line_.size()) return false;  // no closing quote
-            if (line_[i_] == '"') {
-                ++i_;
-                *length = used;
-                return true;
-            }
-            // A raw control character, or a backslash that ends the line.
-            if (line_[i_] != '\\' || i_ + 1 == line_.size()) return false;
-            char32_t c = 0;
-            switch (line_[i_ + 1]) {
-                case '"':
-                case '\\':
-                case '/':
-                    c = static_cast<unsigned char>(line_[i_ + 1]);
-                    break;
-                case 'b':
-                    c = '\b';
-                    break;
-                case 'f':
-                    c = '\f';
-                    break;
-                case 'n':
-                    c = '\n';
-                    break;
-                case 'r':
-                    c = '\r';
-                    break;
-                case 't':
-                    c = '\t';
-                    break;
-                case 'u':
-                    if (!Hex4(i_ + 2, &c) || (c >= 0xD800 && c <= 0xDFFF)) return false;
-                    i_ += 4;
-                    break;
-                default:
-                    return false;
-            }
-            i_ += 2;
+            if (EndOfString(open)) return used;
+            const char32_t c = Escape();
             std::uint8_t byte;
-            if (!page_.FromUnicode(c, &byte)) return false;
+            if (!page_.FromUnicode(c, &byte)) {
+                platform::TextError unmapped;
+                unmapped.character = c;
+                throw LineError{open, unmapped.Describe(page_.Name())};
+            }
             out[used++] = static_cast<char>(byte);
         }
+    }
+
+    // Where the run of plain characters from i_ ends.
+    std::size_t RunEnd() const {
+        std::size_t stop = i_;
+        while (stop < line_.size() && !stops_[static_cast<std::uint8_t>(line_[stop])]) ++stop;
+        return stop;
+    }
+
+    // At the end of a run: true past the closing quote, false at a backslash; anything
+    // else is refused.
+    bool EndOfString(std::size_t open) {
+        if (i_ == line_.size())
+            throw LineError{open, "the string that starts here has no closing quote"};
+        const char c = line_[i_];
+        if (c == '"') {
+            ++i_;
+            return true;
+        }
+        if (c == '\\') return false;
+        std::string what =
+            c == '\t'   ? "a raw tab in a string: write it as \\t"
+            : c == '\r' ? "a raw carriage return in a string: write it as \\r"
+            : c == '\0'
+                ? "a raw zero byte (NUL) in a string: write it as \\u0000"
+                : "a raw control character U+" + Hex4Text(static_cast<unsigned char>(c)) +
+                      " in a string: write it as \\u" + Hex4Text(static_cast<unsigned char>(c));
+        throw LineError{i_, std::move(what)};
+    }
+
+    // The character of the escape at i_ (a backslash); i_ ends past it.
+    char32_t Escape() {
+        const std::size_t at = i_;
+        if (at + 1 == line_.size())
+            throw LineError{at,
+                            "a backslash at the end of the line: the string has no closing "
+                            "quote"};
+        char32_t c = 0;
+        switch (line_[at + 1]) {
+            case '"':
+            case '\\':
+            case '/':
+                c = static_cast<unsigned char>(line_[at + 1]);
+                break;
+            case 'b':
+                c = '\b';
+                break;
+            case 'f':
+                c = '\f';
+                break;
+            case 'n':
+                c = '\n';
+                break;
+            case 'r':
+                c = '\r';
+                break;
+            case 't':
+                c = '\t';
+                break;
+            case 'u': {
+                if (!Hex4(at + 2, &c))
+                    throw LineError{at, "expected four hexadecimal digits after \\u"};
+                i_ = at + 6;
+                char32_t low = 0;
+                if (c >= 0xD800 && c <= 0xDBFF && At('\\') && i_ + 1 < line_.size() &&
+                    line_[i_ + 1] == 'u' && Hex4(i_ + 2, &low) && low >= 0xDC00 && low <= 0xDFFF) {
+                    i_ += 6;
+                    return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                }
+                if (c >= 0xD800 && c <= 0xDFFF)
+                    throw LineError{at, "a lone surrogate " + std::string(line_.substr(at, 6)) +
+                                            ": a character above U+FFFF is written as a high "
+                                            "surrogate (\\uD800 to \\uDBFF) followed by a low "
+                                            "one (\\uDC00 to \\uDFFF)"};
+                return c;
+            }
+            default:
+                throw LineError{at, "unknown escape: a backslash followed by " + Found(at + 1)};
+        }
+        i_ = at + 2;
+        return c;
     }
 
     bool Hex4(std::size_t at, char32_t *value) const {
@@ -221,164 +359,15 @@ private:
     std::array<bool, 256> stops_{};  // bytes that end a run: quote, backslash, control
     std::string_view line_;
     std::size_t i_ = 0;
-    std::string miscRoom_;
-};
-
-// One line's object: its keys in any order, each at most once.
-class EntryHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, EntryHandler> {
-public:
-    EntryHandler(const platform::CodePage &page, TableImage &image) : page_(page), image_(image) {}
-
-    void Reset(std::string_view line) {
-        line_ = line;
-        depth_ = 0;
-        seen_ = 0;
-        field_ = FieldCount;
-        numbers_[KeyUnk2] = numbers_[KeyNull] = 0;
-        miscLength_ = 0;
-        textSize_ = 0;
-        error_.clear();
-        errorOffset_ = 0;
-        cursor_ = 0;
-    }
-
-    // The handler follows the parser through the line with a scan of its own, to know
-    // where each key and value begins.
-    bool StartObject() {
-        if (depth_++ != 0) return Fail(valueStart_, Expected());
-        cursor_ = Skip(0, " \t\r") + 1;
-        return true;
-    }
-    bool Key(const char *name, rapidjson::SizeType length, bool) {
-        const std::size_t keyStart = Skip(cursor_, " \t\r,");
-        valueStart_ = cursor_ = Skip(EndOfString(keyStart), " \t\r:");
-        field_ = FieldCount;
-        for (int f = 0; f < FieldCount; ++f)
-            if (std::string_view(name, length) == FieldNames[f]) field_ = static_cast<Field>(f);
-        if (field_ == FieldCount)
-            return Fail(keyStart, "unknown key \"" + std::string(name, length) +
-                                      "\"; expected index, misc, unk1, unk2, null, offset or "
-                                      "text");
-        if (seen_ & (1u << field_))
-            return Fail(keyStart, "the key \"" + std::string(name, length) + "\" is given twice");
-        seen_ |= 1u << field_;
-        return true;
-    }
-    bool EndObject(rapidjson::SizeType) {
-        --depth_;
-        return true;
-    }
-    bool Int(int v) { return Number(v); }
-    bool Uint(unsigned v) { return Number(v); }
-    bool Int64(std::int64_t v) { return Number(v); }
-    bool Uint64(std::uint64_t v) {
-        return v > INT64_MAX ? Fail(valueStart_, Expected()) : Number(static_cast<std::int64_t>(v));
-    }
-    bool Double(double) { return Fail(valueStart_, Expected()); }
-    bool String(const char *text, rapidjson::SizeType length, bool) {
-        if (depth_ != 1) return Fail(valueStart_, Expected());
-        if (field_ != KeyMisc && field_ != KeyText) return Fail(valueStart_, Expected());
-        platform::TextError error;
-        const std::string_view utf8(text, length);
-        bool converted;
-        if (field_ == KeyMisc) {
-            if (misc_.size() < utf8.size()) misc_.resize(utf8.size());
-            converted = page_.FromUtf8(utf8, misc_.data(), &miscLength_, &error);
-            if (converted && miscLength_ > sizeof(TLKEntry{}.Misc))
-                return Fail(valueStart_, "\"misc\" is longer than 22 bytes in the code page");
-        } else {
-            converted = ConvertText(page_, utf8, image_, &textSize_, &error);
-        }
-        if (!converted) return Fail(valueStart_, error.Describe(page_.Name()));
-        return Next();
-    }
-    // null, true, false, arrays: never a field's value.
-    bool Default() { return Fail(depth_ == 0 ? 0 : valueStart_, Expected()); }
-
-    // After a successful parse: the record of the line.
-    bool Finish(std::uint32_t expectedIndex, bool checkIndexes, std::uint32_t position,
-                TLKEntry *record) {
-        const std::size_t end = line_.find_last_of('}');
-        if (!(seen_ & (1u << KeyIndex)) && checkIndexes)
-            return Fail(end, "the key \"index\" is missing");
-        if (checkIndexes && numbers_[KeyIndex] != expectedIndex)
-            return Fail(indexStart_, "index " + std::to_string(numbers_[KeyIndex]) +
-                                         " is out of order; expected " +
-                                         std::to_string(expectedIndex));
-        *record = MakeRecord(seen_, numbers_, {misc_.data(), miscLength_}, textSize_, position);
-        return true;
-    }
-
-    const std::string &Error() const { return error_; }
-    std::size_t ErrorOffset() const { return errorOffset_; }
-
-private:
-    bool Number(std::int64_t v) {
-        if (depth_ != 1 || field_ == FieldCount || field_ == KeyMisc || field_ == KeyText ||
-            v < Ranges[field_].min || v > Ranges[field_].max)
-            return Fail(valueStart_, Expected());
-        numbers_[field_] = v;
-        if (field_ == KeyIndex) indexStart_ = valueStart_;
-        return Next();
-    }
-    bool Next() {
-        cursor_ = line_[valueStart_] == '"' ? EndOfString(valueStart_)
-                                            : line_.find_first_of(",} \t\r", valueStart_);
-        if (cursor_ > line_.size()) cursor_ = line_.size();
-        return true;
-    }
-    // One past the closing quote of the JSON string that starts at `from`: the first
-    // quote after it with an even number of backslashes (escaping each other) before it.
-    std::size_t EndOfString(std::size_t from) const {
-        for (std::size_t q = line_.find('"', from + 1); q != std::string_view::npos;
-             q = line_.find('"', q + 1)) {
-            std::size_t backslashes = 0;
-            while (q - backslashes - 1 > from && line_[q - backslashes - 1] == '\\') ++backslashes;
-            if (backslashes % 2 == 0) return q + 1;
-        }
-        return line_.size();
-    }
-    std::string Expected() const {
-        if (depth_ <= 1 && field_ == FieldCount) return "expected an entry: {\"index\": ...}";
-        if (field_ == KeyMisc || field_ == KeyText)
-            return "expected a string for \"" + std::string(FieldNames[field_]) + "\"";
-        return std::string("expected a whole number from ") + std::to_string(Ranges[field_].min) +
-               " to " + std::to_string(Ranges[field_].max) + " for \"" +
-               std::string(FieldNames[field_]) + "\"";
-    }
-    std::size_t Skip(std::size_t from, const char *set) const {
-        while (from < line_.size() && std::strchr(set, line_[from]) != nullptr && line_[from])
-            ++from;
-        return from;
-    }
-    bool Fail(std::size_t offset, std::string what) {
-        error_ = std::move(what);
-        errorOffset_ = offset;
-        return false;
-    }
-
-    const platform::CodePage &page_;
-    TableImage &image_;
-    std::string_view line_;
-    int depth_ = 0;
-    unsigned seen_ = 0;
-    Field field_ = FieldCount;
-    std::int64_t numbers_[FieldCount] = {};
-    std::string misc_;  // room for the misc in the code page, kept from line to line
-    std::size_t miscLength_ = 0;
-    std::uint32_t textSize_ = 0;
-    std::size_t cursor_ = 0, valueStart_ = 0, indexStart_ = 0;
-    std::string error_;
-    std::size_t errorOffset_ = 0;
+    std::string key_;   // kept from line to line, so that a line costs no allocation
+    std::string misc_;  // room for the misc in the code page, likewise
 };
 
 }  // namespace
 
 void ReadJsonLines(LineReader &reader, const platform::CodePage &page, bool checkIndexes,
                    TableImage &image) {
-    ExportedLineReader exported(page, image);
-    rapidjson::Reader parser;
-    EntryHandler handler(page, image);
+    EntryLineReader entries(page, image);
     char *line;
     std::size_t length;
     std::uint32_t position = 0;
@@ -388,32 +377,18 @@ void ReadJsonLines(LineReader &reader, const platform::CodePage &page, bool chec
             line += 3;
             length -= 3;
         }
-        if (std::string_view(line, length).find_first_not_of(" \t\r\n") == std::string_view::npos)
-            continue;
-        // UTF-8 is checked as each string converts to the code page. The parser reads
-        // up to a zero byte: it takes the line break's place (or the
-        // spare byte after the last line).
-        if (line[length - 1] == '\n') --length;
-        line[length] = '\0';
+        // The line break is no part of the line: a string still open there has no
+        // closing quote.
+        if (length > 0 && line[length - 1] == '\n') --length;
+        if (length > 0 && line[length - 1] == '\r') --length;
         const std::string_view view(line, length);
+        if (view.find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
         TLKEntry record;
-        if (exported.Read(view, image.Count(), checkIndexes, position, &record)) {
-            if (!image.Commit(record))
-                FailAt(reader, view, 0, "not enough memory for the table, or too many entries");
-            position += record.Size;
-            continue;
+        try {
+            record = entries.Read(view, image.Count(), checkIndexes, position);
+        } catch (const LineError &e) {
+            FailAt(reader, view, e.offset, e.what);
         }
-        rapidjson::StringStream stream(line);
-        handler.Reset(view);
-        const rapidjson::ParseResult result = parser.Parse(stream, handler);
-        if (!result) {
-            if (result.Code() == rapidjson::kParseErrorTermination)
-                FailAt(reader, view, handler.ErrorOffset(), handler.Error());
-            FailAt(reader, view, result.Offset(),
-                   std::string("invalid JSON: ") + rapidjson::GetParseError_En(result.Code()));
-        }
-        if (!handler.Finish(image.Count(), checkIndexes, position, &record))
-            FailAt(reader, view, handler.ErrorOffset(), handler.Error());
         if (!image.Commit(record))
             FailAt(reader, view, 0, "not enough memory for the table, or too many entries");
         position += record.Size;

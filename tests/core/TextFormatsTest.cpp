@@ -13,6 +13,7 @@
 
 using namespace testing_tlk;
 using tlk::TextFormat;
+using namespace std::string_literals;
 
 namespace {
 
@@ -188,7 +189,7 @@ TEST_F(TextFormats, JsonLinesReadTheSameInAnyValidSpelling) {
         "\xEF\xBB\xBF { \"text\" : \"a/b \\\"q\\\"\xC3\x89\\u000a\", \"unk2\":-5,"
         "\"misc\":\"n\xC3\xA9\", \"index\":0 }\r\n"
         "\n"
-        "{\"offset\":12,\"null\":7,\"unk1\":0,\"index\":1}";
+        "{\"offset\":12,\t\"nu\\u006cl\":7,\"unk1\":0,\"index\":1}";
     std::string error;
     const std::string expected = SavedImport(dir_.Write("a.jsonl", exported), TextFormat::JsonLines,
                                              platform::CodePage::Active(), nullptr, &error);
@@ -323,7 +324,22 @@ TEST_F(TextFormats, BadInputNamesLineAndColumnAndChangesNothing) {
     // clang-format off
     const BadInput cases[] = {
         {J, "windows-1252", "{\"index\":0}\n{\"index\":1,\"text\":\"broken}\n",
-         "2:27: invalid JSON: Missing a closing quotation mark in string."},
+         "2:19: the string that starts here has no closing quote"},
+        {J, "windows-1252", "{\"index\":0,\"text\":\"a\"}\0{\"index\":1,\"text\":\"b\"}\n"s,
+         "1:23: expected the end of the line after the entry, not a zero byte (NUL)"},
+        {J, "windows-1252", "{\"index\":0,\"text\":\"a\0b\"}\n"s,
+         "1:21: a raw zero byte (NUL) in a string: write it as \\u0000"},
+        {J, "windows-1252", "{\"index\":0,\"text\":\"a\tb\"}\n", "1:21: a raw tab in a string: write it as \\t"},
+        {J, "windows-1252", "{\"index\":0,\"text\":\"a\\udc00\"}\n",
+         "1:21: a lone surrogate \\udc00: a character above U+FFFF is written as a high surrogate "
+         "(\\uD800 to \\uDBFF) followed by a low one (\\uDC00 to \\uDFFF)"},
+        {J, "windows-1252", "{\"index\":0,\"misc\":\"\\uD800\\u0041\"}\n",
+         "1:20: a lone surrogate \\uD800: a character above U+FFFF is written as a high surrogate "
+         "(\\uD800 to \\uDBFF) followed by a low one (\\uDC00 to \\uDFFF)"},
+        {J, "windows-1252", "{\"index\":0,\"text\":\"\\ud83d\\ude00\"}\n",
+         "1:19: the code page windows-1252 has no character \"\xF0\x9F\x98\x80\" (U+1F600)"},
+        {J, "windows-1252", "{\"index\":0 \"text\":\"\"}\n", "1:12: expected a comma or '}' after the value, not \"\"\""},
+        {J, "windows-1252", "{\"index\":0,\"text\":\"\\x\"}\n", "1:20: unknown escape: a backslash followed by \"x\""},
         {J, "windows-1252", "{\"text\":\"no index\"}\n", "1:19: the key \"index\" is missing"},
         {J, "windows-1252", "{\"index\":0}\n{\"index\":2}\n", "2:10: index 2 is out of order; expected 1"},
         {J, "windows-1252", "{\"index\":0, \"unk2\": 2147483648}\n",
