@@ -275,4 +275,37 @@ TEST_F(CliTest, ExportToAFullDeviceFails) {
               "tlktool: cannot write the output: No space left on device\n");
 }
 
+// The CSV for spreadsheet programs opened in LibreOffice Calc the way the README says
+// (every column of type Text) and saved again as CSV: formulas stay text, numbers keep
+// their leading zeros and digits, and importing what Calc wrote gives the table back.
+// Runs where soffice is installed.
+TEST_F(CliTest, SpreadsheetCsvOpenedAsTheReadmeSaysKeepsEveryCell) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no soffice here";
+    const std::string &table =
+        dir_.Write("t.tlk", BuildTlk({{"=HYPERLINK(\"http://example.com\",\"click\")", "=A1"},
+                                      {"007", "+5", -2},
+                                      {"12345678901234567890", "@SUM(1)"},
+                                      {"-1+2", "-x"},
+                                      {"Caf\xE9, \"quoted\"\nsecond line", "npc"},
+                                      {"", "snd"}}));
+    const std::string &csv = dir_.File("t.csv");
+    ASSERT_EQ(Run({"export", table, "-o", csv, "--bom"}).exit, 0);
+    // Comma, quote, UTF-8, from line 1; each of the 7 columns of type Text (2).
+    const std::string in = "CSV:44,34,76,1,1/2/2/2/3/2/4/2/5/2/6/2/7/2";
+    const std::string out = "csv:Text - txt - csv (StarCalc):44,34,76,1";
+    const std::string &calc = dir_.File("calc");
+    const std::string command = "cd " + Quote(dir_.Path()) +
+                                " && soffice -env:UserInstallation=file://" + dir_.Path() +
+                                "/profile --headless --infilter=" + Quote(in) + " --convert-to " +
+                                Quote(out) + " --outdir " + Quote(calc) + " " + Quote(csv) + " >" +
+                                Quote(dir_.File("soffice.log")) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(dir_.File("soffice.log"));
+    const std::string &saved = calc + "/t.csv";
+    ASSERT_NE(ReadBytes(saved), "") << ReadBytes(dir_.File("soffice.log"));
+    const std::string &back = dir_.File("back.tlk");
+    const Result imported = Run({"import", saved, "-o", back});
+    EXPECT_EQ(imported.exit, 0) << imported.err << ReadBytes(saved);
+    EXPECT_EQ(ReadBytes(back), ReadBytes(table)) << ReadBytes(saved);
+}
+
 }  // namespace
