@@ -32,7 +32,8 @@ void TPreviewPane::PlaceUnder(QMainWindow *window) {
         window->takeCentralWidget();
         window->setCentralWidget(splitter);
     } else if (QWidget *holder = list_->parentWidget(); holder && holder->layout()) {
-        holder->layout()->replaceWidget(list_, splitter);
+        // The layout hands back the list's old item, which is ours to delete.
+        delete holder->layout()->replaceWidget(list_, splitter);
     }
     splitter->addWidget(list_);
     splitter->addWidget(this);
