@@ -1,7 +1,6 @@
 #include "cli/Commands.h"
 
 #include <sys/stat.h>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,16 +8,61 @@
 
 #include "cli/Output.h"
 #include "platform/CodePage.h"
+#include "platform/FileIO.h"
+#include "platform/SafeFile.h"
+#include "platform/SysError.h"
 #include "tlk/JsonLines.h"
 #include "tlk/TTLK.h"
+#include "tlk/TableWriter.h"
 
 namespace cli {
+
+void FailAbout(const std::string &path, GlobalExceptions::Exception *e) {
+    std::string text = path + ": " + e->GetErrorText();
+    delete e;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    throw Failure{text};
+}
+
+void LoadWhole(TTLK &table, const std::string &path) {
+    try {
+        table.LoadData();
+    } catch (GlobalExceptions::Exception *e) {
+        FailAbout(path, e);
+    }
+}
+
+std::string OutputName(const std::string &path) {
+    return path == "-" ? "standard output" : path;
+}
+
+void WriteTable(const tlk::TableWriter &table, const std::string &path,
+                const std::function<void(Output &)> &report) {
+    const bool toStdout = path == "-";
+    platform::SafeFile file;
+    if (!(toStdout ? file.OpenStandardOutput() : file.Open(path.c_str())))
+        throw Failure{"cannot create " + OutputName(path) + ": " +
+                      platform::SystemErrorText(platform::LastErrorCode())};
+    const auto beforeReplace = [&](std::string *error) {
+        try {
+            Output out(toStdout ? stderr : stdout);
+            report(out);
+            out.Finish();
+        } catch (const Failure &f) {
+            *error = f.text;
+            return false;
+        }
+        return true;
+    };
+    std::string error;
+    if (!table.Write(file, OutputName(path), &error, beforeReplace)) throw Failure{error};
+}
 
 int RunInfo(const Args &args) {
     ExpectOperands(args, 1, "info FILE");
     const std::string &path = args.positional[1];
     TTLK table(path.c_str());
-    table.LoadData();
+    LoadWhole(table, path);
     const std::uint32_t count = table.GetCount();
 
     std::uint64_t textBytes = 0;
@@ -56,7 +100,7 @@ int RunDump(const Args &args) {
     const std::string &path = args.positional[1];
     const platform::CodePage &page = platform::CodePage::Active();
     TTLK table(path.c_str());
-    table.LoadData();
+    LoadWhole(table, path);
     const std::uint32_t count = table.GetCount();
     if (args.from > count) {
         char text[96];
@@ -69,10 +113,11 @@ int RunDump(const Args &args) {
 
     Output out;
     tlk::JsonLineWriter writer(page, tlk::JsonLineWriter::Fields::Listing);
-    for (std::uint32_t i = args.from; i < last; ++i) {
-        writer.Append(table, i, out.Buffer());
-        out.FlushIfFull();
-    }
+    for (std::uint32_t i = args.from; i < last; ++i)
+        writer.Write(table, i, [&](std::string_view piece) {
+            out.Buffer().append(piece);
+            out.FlushIfFull();
+        });
     out.Finish();
     return ExitOk;
 }
@@ -94,7 +139,7 @@ int RunFind(const Args &args) {
     if (args.wholeWord) flags |= FindWholeWords;
 
     TTLK table(path.c_str());
-    table.LoadData();
+    LoadWhole(table, path);
     const std::uint32_t count = table.GetCount();
     Output out;
     bool found = false;
@@ -119,16 +164,6 @@ int RunSample(const Args &args) {
     if (!args.force && ::stat(path.c_str(), &st) == 0)
         throw Failure{path + " already exists; add --force to replace it"};
 
-    // A table always comes from a file: start from an empty one.
-    TLKHeader header{};
-    std::memcpy(header.Signature, "TLK V3.0", sizeof header.Signature);
-    header.DataOffset = sizeof(TLKHeader);
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) throw Failure{"cannot create " + path + ": " + std::strerror(errno)};
-    const bool written = std::fwrite(&header, sizeof header, 1, file) == 1;
-    if (std::fclose(file) != 0 || !written)
-        throw Failure{"cannot write " + path + ": " + std::strerror(errno)};
-
     // Windows-1252 texts: accented letters, the euro sign, line breaks, quotes and
     // backslashes, entries with only a name and one with nothing at all.
     struct Line {
@@ -150,10 +185,17 @@ int RunSample(const Args &args) {
          1003},
         {"Small talk: TALK is cheap, the cat sat on the mat.", nullptr, 0},
     };
-    TTLK table(path.c_str());
-    for (const Line &line : lines) table.AddEntry(line.text, line.misc, 0, line.unk2);
-    table.SaveTable();
-    std::printf("wrote %u entries to %s\n", table.GetCount(), path.c_str());
+    // Written whole through the safe save: a failure leaves an existing file as it was.
+    tlk::TableWriter table;
+    for (const Line &line : lines) {
+        const char *text = line.text ? line.text : "";
+        const char *misc = line.misc ? line.misc : "";
+        table.Add(text, static_cast<std::uint32_t>(std::strlen(text)), misc,
+                  static_cast<std::uint32_t>(std::strlen(misc)), line.unk2);
+    }
+    WriteTable(table, path, [&](Output &out) {
+        out.Line("wrote " + std::to_string(table.Count()) + " entries to " + OutputName(path));
+    });
     return ExitOk;
 }
 

@@ -12,10 +12,14 @@ struct Failure {
     std::string text;
 };
 
-// Standard output through one large buffer; a dump of a big table is many lines.
+// Standard output (or another stream) through one large buffer; a dump of a big table
+// is many lines.
 class Output {
 public:
-    ~Output() { std::fwrite(buffer_.data(), 1, buffer_.size(), stdout); }
+    explicit Output(std::FILE *stream = stdout) : stream_(stream) {}
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+    ~Output() { std::fwrite(buffer_.data(), 1, buffer_.size(), stream_); }
 
     std::string &Buffer() { return buffer_; }
     void Line(const std::string &text) {
@@ -29,20 +33,21 @@ public:
     // Writes everything and reports a failed or short write.
     void Finish() {
         Write();
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        if (std::fflush(stream_) != 0 || std::ferror(stream_))
             throw Failure{std::string("cannot write the output: ") + std::strerror(errno)};
     }
 
 private:
     void Write() {
         if (buffer_.empty()) return;
-        if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
+        if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) {
             buffer_.clear();
             throw Failure{std::string("cannot write the output: ") + std::strerror(errno)};
         }
         buffer_.clear();
     }
 
+    std::FILE *stream_;
     std::string buffer_;
 };
 

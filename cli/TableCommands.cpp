@@ -21,10 +21,7 @@ public:
         try {
             view_ = std::make_unique<tlk::TableView>(table_);
         } catch (GlobalExceptions::Exception *e) {
-            std::string text = path_ + ": " + e->GetErrorText();
-            delete e;
-            while (!text.empty() && text.back() == '\n') text.pop_back();
-            throw Failure{text};
+            FailAbout(path_, e);
         }
     }
     // Entries read from JSON lines or CSV; their own index numbers are not checked.
@@ -44,11 +41,6 @@ private:
     TTLK table_;
     std::unique_ptr<tlk::TableView> view_;
 };
-
-void WriteTable(const tlk::TableWriter &table, const std::string &path) {
-    std::string error;
-    if (!table.Write(path, &error)) throw Failure{error};
-}
 
 std::string Number(long long value) {
     return std::to_string(value);
@@ -86,10 +78,19 @@ public:
             return;
         }
         out_.Line("entry " + Number(i) + (i != j ? " (now " + Number(j) + ")" : "") + " changed");
-        for (const Field &f : Fields)
-            if (fields & f.bit)
+        for (const Field &f : Fields) {
+            if (!(fields & f.bit)) continue;
+            if (f.bit != tlk::FieldText) {
                 out_.Line(std::string("  ") + f.name + ": " + Value(a, i, f.bit) + " -> " +
                           Value(b, j, f.bit));
+                continue;
+            }
+            out_.Buffer() += "  text: ";
+            Text(a, i);
+            out_.Buffer() += " -> ";
+            Text(b, j);
+            out_.Line("");
+        }
     }
 
     void Removed(const tlk::TableView &a, std::uint32_t i) {
@@ -160,11 +161,26 @@ private:
                 return Number(r.Null);
             case tlk::FieldOffset:
                 return Number(r.Offset) + (t.OddOffset(i) ? "" : " (back to back)");
-            case tlk::FieldUnk2:
-                return Number(r.Unk2);
             default:
-                return Quoted(t.Text(i), r.Size);
+                return Number(r.Unk2);
         }
+    }
+
+    // The text as a quoted JSON string, written a piece at a time: a text may be as long
+    // as a table's 4 GiB.
+    void Text(const tlk::TableView &t, std::uint32_t i) {
+        constexpr std::size_t Piece = std::size_t{1} << 16;
+        const char *text = t.Text(i);
+        std::size_t left = t.Record(i).Size;
+        out_.Buffer() += '"';
+        while (left > 0) {
+            const std::size_t n = left < Piece ? left : Piece;
+            tlk::AppendJsonEscaped(page_, text, n, out_.Buffer());
+            out_.FlushIfFull();
+            text += n;
+            left -= n;
+        }
+        out_.Buffer() += '"';
     }
 
     // The chosen fields as one JSON object; an Offset that follows the texts is null.
@@ -205,7 +221,7 @@ private:
         }
         if (fields & tlk::FieldText) {
             key("text");
-            s += Quoted(t.Text(i), r.Size);
+            Text(t, i);
         }
         s += '}';
     }
@@ -229,6 +245,12 @@ private:
             if ((f.bit == tlk::FieldNull && r.Null == 0) ||
                 (f.bit == tlk::FieldOffset && !t.OddOffset(i)))
                 continue;
+            if (f.bit == tlk::FieldText) {
+                out_.Buffer() += "  text: ";
+                Text(t, i);
+                out_.Line("");
+                continue;
+            }
             out_.Line(std::string("  ") + f.name + ": " + Value(t, i, f.bit));
         }
     }
@@ -345,14 +367,13 @@ int RunAppend(const Args &args) {
     tlk::TableWriter table;
     const std::vector<tlk::Appended> placed =
         tlk::AppendEntries(base.View(), tlk::EntriesOf(additions.View()), args.reuse, &table);
-    WriteTable(table, args.output);
-
-    // The numbers other files of a mod refer to the new entries by.
-    Output out;
-    for (std::size_t k = 0; k < placed.size(); ++k)
-        out.Line("addition " + Number(static_cast<long long>(k)) + ": entry " +
-                 Number(placed[k].index) + (placed[k].reused ? " (already in BASE)" : ""));
-    out.Finish();
+    // The numbers other files of a mod refer to the new entries by: a script that does
+    // not get them must not find OUT written either.
+    WriteTable(table, args.output, [&](Output &out) {
+        for (std::size_t k = 0; k < placed.size(); ++k)
+            out.Line("addition " + Number(static_cast<long long>(k)) + ": entry " +
+                     Number(placed[k].index) + (placed[k].reused ? " (already in BASE)" : ""));
+    });
     return ExitOk;
 }
 
@@ -367,13 +388,18 @@ int RunMerge(const Args &args) {
 
     const tlk::MergeResult merged =
         tlk::MergeTables(base.View(), ours.View(), theirs.View(), prefer);
-    if (merged.conflicts.empty() || prefer) WriteTable(merged.table, args.output);
-
-    Output out;
     const std::string lead =
         prefer ? std::string("settled for ") + Name(*prefer) + ": " : "conflict: ";
-    for (const tlk::Conflict &c : merged.conflicts) out.Line(lead + Describe(c));
-    out.Finish();
+    const auto report = [&](Output &out) {
+        for (const tlk::Conflict &c : merged.conflicts) out.Line(lead + Describe(c));
+    };
+    if (merged.conflicts.empty() || prefer) {
+        WriteTable(merged.table, args.output, report);
+    } else {
+        Output out;
+        report(out);
+        out.Finish();
+    }
     return merged.conflicts.empty() || prefer ? ExitOk : ExitNoMatch;
 }
 

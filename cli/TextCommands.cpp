@@ -6,6 +6,8 @@
 #include "cli/Commands.h"
 #include "platform/CodePage.h"
 #include "tlk/TTLK.h"
+#include "tlk/TableView.h"
+#include "tlk/TableWriter.h"
 #include "tlk/TextFormats.h"
 
 namespace cli {
@@ -33,7 +35,7 @@ int RunExport(const Args &args) {
         throw UsageError{"usage: tlktool export TABLE [-o OUT] [--format jsonl|csv|po] [--bom]"};
     const std::string &path = args.positional[1];
     tlk::TextFormat format = tlk::TextFormat::JsonLines;
-    if (!args.output.empty() || !args.format.empty())
+    if ((!args.output.empty() && args.output != "-") || !args.format.empty())
         format = ChooseFormat(args, args.output, "the output");
     if (args.bom && format != tlk::TextFormat::Csv) throw UsageError{"--bom belongs to CSV"};
     tlk::ExportOptions options;
@@ -41,8 +43,9 @@ int RunExport(const Args &args) {
 
     const platform::CodePage &page = platform::CodePage::Active();
     TTLK table(path.c_str());
+    LoadWhole(table, path);
     std::string error;
-    if (!args.output.empty()) {
+    if (!args.output.empty() && args.output != "-") {
         if (!tlk::ExportTable(table, page, format, options, args.output, &error))
             throw Failure{error};
         return ExitOk;
@@ -71,14 +74,23 @@ int RunImport(const Args &args) {
 
     TTLK base(args.base.c_str());
     tlk::ImportOptions options;
-    if (po) options.base = &base;
+    if (po) {
+        LoadWhole(base, args.base);
+        options.base = &base;
+    }
     TTLK table;
     std::string error;
     if (!tlk::ImportTable(path, format, platform::CodePage::Active(), options, &table, &error))
         throw Failure{error};
-    // The save writes a temporary file and renames it: a failure leaves OUT as it was.
-    table.SaveTable(args.output.c_str());
-    std::printf("wrote %u entries to %s\n", table.GetCount(), args.output.c_str());
+    // The records exactly as imported, through a temporary file that replaces OUT only
+    // once complete and reported.
+    const tlk::TableView view(table);
+    tlk::TableWriter writer;
+    for (std::uint32_t i = 0; i < view.Count(); ++i) writer.Keep(view, i);
+    WriteTable(writer, args.output, [&](Output &out) {
+        out.Line("wrote " + std::to_string(writer.Count()) + " entries to " +
+                 OutputName(args.output));
+    });
     return ExitOk;
 }
 

@@ -1,6 +1,8 @@
 // tlktool: looks into talk-table files from the command line.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -75,7 +77,8 @@ const char HelpText[] =
     "                            on stdout); check: text or jsonl (index, check,\n"
     "                            message, text, reference)\n"
     "  -o OUT, --output OUT      append, merge, export, import: the file to write\n"
-    "                            (written whole to a temporary file, then renamed)\n"
+    "                            (written whole to a temporary file, then renamed;\n"
+    "                            a device is written directly, - is stdout)\n"
     "  --reuse                   append: an entry whose text, name and unk2 BASE\n"
     "                            already has gets that entry's index instead\n"
     "  --prefer ours|theirs      merge: settle every conflict for that side\n"
@@ -168,6 +171,15 @@ int main(int argc, char **argv) {
     } catch (GlobalExceptions::Exception *e) {
         PrintError(e->GetErrorText());
         delete e;
+        return cli::ExitFailure;
+    } catch (const std::bad_alloc &) {
+        std::fputs("tlktool: not enough memory\n", stderr);
+        return cli::ExitFailure;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tlktool: %s\n", e.what());
+        return cli::ExitFailure;
+    } catch (...) {
+        std::fputs("tlktool: an unexpected error\n", stderr);
         return cli::ExitFailure;
     }
 }

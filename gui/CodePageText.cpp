@@ -4,14 +4,6 @@
 
 namespace gui {
 
-QString ToQString(const char *text) {
-    return ToQString(platform::CodePage::Active(), text);
-}
-
-QString ToQString(const char *text, qsizetype length) {
-    return ToQString(platform::CodePage::Active(), text, length);
-}
-
 QString ToQString(const platform::CodePage &page, const char *text) {
     if (text == nullptr) return QString();
     return ToQString(page, text, static_cast<qsizetype>(std::strlen(text)));
@@ -20,10 +12,6 @@ QString ToQString(const platform::CodePage &page, const char *text) {
 QString ToQString(const platform::CodePage &page, const char *text, qsizetype length) {
     const std::u16string utf16 = page.ToUtf16(text, static_cast<std::size_t>(length));
     return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
-}
-
-bool FromQString(const QString &text, QByteArray *out, char32_t *unmapped) {
-    return FromQString(platform::CodePage::Active(), text, out, unmapped);
 }
 
 bool FromQString(const platform::CodePage &page, const QString &text, QByteArray *out,

@@ -10,16 +10,13 @@
 
 namespace gui {
 
-// The text up to its zero byte; a null pointer is the empty text. Without a page,
-// the active one.
-QString ToQString(const char *text);
-QString ToQString(const char *text, qsizetype length);
+// The text up to its zero byte; a null pointer is the empty text. Every table is read
+// in a page of its own, so the page is always named.
 QString ToQString(const platform::CodePage &page, const char *text);
 QString ToQString(const platform::CodePage &page, const char *text, qsizetype length);
 
 // The bytes of text in the code page. A character the page cannot hold is not
 // replaced: the result is false, *out is left alone and *unmapped names it.
-bool FromQString(const QString &text, QByteArray *out, char32_t *unmapped = nullptr);
 bool FromQString(const platform::CodePage &page, const QString &text, QByteArray *out,
                  char32_t *unmapped = nullptr);
 

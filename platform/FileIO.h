@@ -29,6 +29,8 @@ bool ReadInto(FileHandle file, const ByteSpan *spans, std::size_t count, bool *e
 // Writes the spans one after the other, retrying short writes. Returns false on an error.
 bool WriteFrom(FileHandle file, const ByteSpan *spans, std::size_t count);
 
+// The file's size in bytes. Returns false on an error.
+bool FileSize(FileHandle file, std::uint64_t *size);
 // Moves the file position to distance from the start; a negative distance fails.
 bool SeekFromStart(FileHandle file, std::int32_t distance);
 // Closes the file; the last error code is kept when closing succeeds.

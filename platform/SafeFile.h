@@ -2,6 +2,8 @@
 // Writes a file so that the old one survives any failure: the data goes to a
 // temporary file beside the target, is flushed to disk, and then replaces the
 // target in one atomic rename. A symbolic link is followed to the file it names.
+// What is not a regular file (a device such as /dev/null, a pipe, standard output)
+// cannot be replaced and is written directly.
 #include <cstdint>
 #include <string>
 
@@ -18,9 +20,12 @@ public:
     SafeFile &operator=(const SafeFile &) = delete;
     ~SafeFile() { Discard(); }
 
-    // Creates the temporary file. False (with the last error set) when the target's
-    // folder cannot take it or the target exists but is not a regular file.
+    // Creates the temporary file, or opens a target that is no regular file. False
+    // (with the last error set) when the target's folder cannot take it or the target
+    // is a folder.
     bool Open(const char *path);
+    // Writes to the process's standard output, directly.
+    bool OpenStandardOutput();
     bool Write(const void *data, std::uint64_t count);
     bool Write(const ByteSpan *spans, std::size_t count);
     // Flushes, closes and renames over the target; on failure the temporary is removed.
@@ -41,6 +46,7 @@ private:
     FileHandle file_ = InvalidFile;
     std::uint64_t written_ = 0;  // bytes written to the temporary file
     std::uint64_t handed_ = 0;   // of those, bytes WriteBehind has handed to the disk
+    bool direct_ = false;        // writing to the target itself: no temporary, no rename
 };
 
 }  // namespace platform

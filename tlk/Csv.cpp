@@ -40,16 +40,35 @@ public:
         }
     }
 
-    // out has room for ByteSpelling::MaxLength bytes per byte, and the two quotes.
-    char *Write(const char *bytes, std::size_t length, char *out) const {
+    bool NeedsQuotes(const char *bytes, std::size_t length) const {
         bool quote = false;
         for (std::size_t i = 0; i < length; ++i)
             quote |= quoted_[static_cast<std::uint8_t>(bytes[i])];
-        if (!quote) return spelling_.Write(bytes, length, out);
-        *out++ = '"';
+        return quote;
+    }
+
+    // out has room for ByteSpelling::MaxLength bytes per byte, and the two quotes.
+    char *Write(const char *bytes, std::size_t length, char *out) const {
+        const bool quote = NeedsQuotes(bytes, length);
+        if (quote) *out++ = '"';
         out = spelling_.Write(bytes, length, out);
-        *out++ = '"';
+        if (quote) *out++ = '"';
         return out;
+    }
+
+    // A cell of any length, written a piece at a time.
+    void Write(const char *bytes, std::size_t length, Pieces &pieces) const {
+        constexpr std::size_t Piece = std::size_t{1} << 16;
+        const bool quote = NeedsQuotes(bytes, length);
+        if (quote) pieces.Append("\"");
+        while (length > 0) {
+            const std::size_t n = length < Piece ? length : Piece;
+            pieces.Commit(spelling_.Write(bytes, n, pieces.Room(ByteSpelling::MaxLength * n)));
+            pieces.Ready();
+            bytes += n;
+            length -= n;
+        }
+        if (quote) pieces.Append("\"");
     }
 
 private:
@@ -75,8 +94,8 @@ void WriteCsv(TTLK &table, const platform::CodePage &page, bool bom, Pieces &pie
     for (std::uint32_t i = 0; i < count; ++i) {
         const TLKEntry &record = table.GetRecord(i);
         const std::size_t misc = MiscLength(record);
-        // The numbers, commas and quotes take less than 80 bytes.
-        char *out = pieces.Room(80 + ByteSpelling::MaxLength * (misc + std::size_t{record.Size}));
+        // The numbers, commas and quotes take less than 80 bytes; the text goes on its own.
+        char *out = pieces.Room(80 + ByteSpelling::MaxLength * misc);
         out = PutNumber(out, i);
         *out++ = ',';
         out = cells.Write(record.Misc, misc, out);
@@ -85,9 +104,9 @@ void WriteCsv(TTLK &table, const platform::CodePage &page, bool bom, Pieces &pie
         out = PutField(out, record.Null, record.Null == 0);
         out = PutField(out, record.Offset, record.Offset == PlainOffset(record.Size, position));
         *out++ = ',';
-        if (record.Size != 0) out = cells.Write(table.GetText(i), record.Size, out);
-        out = PutText(out, "\r\n");
         pieces.Commit(out);
+        if (record.Size != 0) cells.Write(table.GetText(i), record.Size, pieces);
+        pieces.Append("\r\n");
         position += record.Size;
         pieces.Ready();
     }
@@ -129,7 +148,8 @@ private:
 
     void Scan(std::string_view line, std::size_t i) {
         line_ = line;
-        columnOffset_ = 0;
+        // Columns count from where the scan starts: a byte order mark is no column.
+        columnOffset_ = i;
         column_ = 1;
         const std::size_t n = line.size();
         // Where the line break begins; n for a last line without one.

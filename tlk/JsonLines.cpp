@@ -43,9 +43,8 @@ std::string JsonEscape(char32_t c) {
 JsonLineWriter::JsonLineWriter(const platform::CodePage &page, Fields fields)
     : fields_(fields), spelling_(page, {}, JsonEscape) {}
 
-void AppendJsonString(const platform::CodePage &page, const char *text, std::size_t length,
-                      std::string &out) {
-    out.push_back('"');
+void AppendJsonEscaped(const platform::CodePage &page, const char *text, std::size_t length,
+                       std::string &out) {
     for (std::size_t i = 0; i < length; ++i) {
         const std::string escape = JsonEscape(page.ToUnicode(static_cast<std::uint8_t>(text[i])));
         if (escape.empty())
@@ -53,23 +52,39 @@ void AppendJsonString(const platform::CodePage &page, const char *text, std::siz
         else
             out += escape;
     }
+}
+
+void AppendJsonString(const platform::CodePage &page, const char *text, std::size_t length,
+                      std::string &out) {
+    out.push_back('"');
+    AppendJsonEscaped(page, text, length, out);
     out.push_back('"');
 }
 
-std::string_view JsonLineWriter::Line(TTLK &table, std::uint32_t index) {
+void JsonLineWriter::Write(TTLK &table, std::uint32_t index,
+                           const std::function<void(std::string_view piece)> &emit) {
     const TLKEntry &record = table.GetRecord(index);
     const char *text = table.GetText(index);
     const char *misc = fields_ == Fields::Listing ? table.GetMisc(index) : record.Misc;
-    // The keys and numbers take less than 128 bytes, the misc and the text at most
-    // MaxLength bytes for each of their bytes.
-    const std::size_t room =
-        128 + ByteSpelling::MaxLength * (sizeof record.Misc + std::size_t{record.Size});
-    if (line_.size() < room) line_.resize(room);
-    char *out = line_.data();
+    // The keys and numbers take less than 128 bytes, the misc at most MaxLength bytes for
+    // each of its 22, the text as much for each byte of a piece.
+    if (line_.size() < Capacity) line_.resize(Capacity);
+    char *const begin = line_.data();
+    char *out = begin;
     // Every byte has a character of its own, zero included (\u0000 in JSON).
     auto string = [&](const char *bytes, std::size_t length) {
         *out++ = '"';
-        out = spelling_.Write(bytes, length, out);
+        while (length > 0) {
+            const std::size_t n = length < TextPiece ? length : TextPiece;
+            if (static_cast<std::size_t>(out - begin) + ByteSpelling::MaxLength * n + 128 >
+                Capacity) {
+                emit({begin, static_cast<std::size_t>(out - begin)});
+                out = begin;
+            }
+            out = spelling_.Write(bytes, n, out);
+            bytes += n;
+            length -= n;
+        }
         *out++ = '"';
     };
 
@@ -112,7 +127,7 @@ std::string_view JsonLineWriter::Line(TTLK &table, std::uint32_t index) {
         position_ += record.Size;
     }
     out = PutText(out, "}\n");
-    return {line_.data(), static_cast<std::size_t>(out - line_.data())};
+    emit({begin, static_cast<std::size_t>(out - begin)});
 }
 
 }  // namespace tlk

@@ -2,6 +2,7 @@
 // Talk-table entries as JSON lines: one object per entry, keys in a fixed order
 // (index, misc, unk1, unk2, null, offset, text), texts in UTF-8.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ namespace tlk {
 // Appends text (length bytes of the page) to out as a quoted JSON string in UTF-8.
 void AppendJsonString(const platform::CodePage &page, const char *text, std::size_t length,
                       std::string &out);
+// The same without the quotes, for a text written piece by piece.
+void AppendJsonEscaped(const platform::CodePage &page, const char *text, std::size_t length,
+                       std::string &out);
 
 class JsonLineWriter {
 public:
@@ -30,19 +34,21 @@ public:
 
     JsonLineWriter(const platform::CodePage &page, Fields fields);
 
-    // Entry `index` of the loaded table as one line, ending in '\n'; valid until the
-    // next call.
-    std::string_view Line(TTLK &table, std::uint32_t index);
-    // Appends that line to out.
-    void Append(TTLK &table, std::uint32_t index, std::string &out) {
-        out.append(Line(table, index));
-    }
+    // Hands entry `index` of the loaded table, one line ending in '\n', to emit in
+    // pieces of at most about half a mebibyte: a long text goes in several, so that
+    // no buffer grows with the longest text.
+    void Write(TTLK &table, std::uint32_t index,
+               const std::function<void(std::string_view piece)> &emit);
 
 private:
+    // Text bytes escaped at a time: at most MaxLength times as many bytes written.
+    static constexpr std::size_t TextPiece = std::size_t{1} << 16;
+    static constexpr std::size_t Capacity = 512 + ByteSpelling::MaxLength * TextPiece;
+
     Fields fields_;
     std::uint32_t position_ = 0;  // Lossless: where the next text goes back to back
     ByteSpelling spelling_;
-    std::string line_;  // only grows, so that a line costs no allocation
+    std::string line_;  // Capacity bytes, so that a line costs no allocation
 };
 
 }  // namespace tlk

@@ -17,33 +17,27 @@ namespace tlk {
 namespace {
 
 // gettext cannot hold a zero byte in a message and refuses byte 4, its context
-// separator: both take their raw spelling.
+// separator: both take their raw spelling. So do BEL, BS, VT and FF: gettext's own
+// tools rewrite them as \a \b \v \f, escapes that other PO tools do not decode.
 const platform::CodePage::ByteSet &RawBytes() {
-    static const platform::CodePage::ByteSet raw{(1u << 0) | (1u << 4)};
+    static const platform::CodePage::ByteSet raw{(1u << 0) | (1u << 4) | (1u << 7) | (1u << 8) |
+                                                 (1u << 11) | (1u << 12)};
     return raw;
 }
 
-// The C escapes of PO strings.
+// The C escapes of PO strings that every PO tool reads.
 std::string PoEscape(char32_t c) {
     switch (c) {
         case '"':
             return "\\\"";
         case '\\':
             return "\\\\";
-        case '\a':
-            return "\\a";
-        case '\b':
-            return "\\b";
-        case '\f':
-            return "\\f";
         case '\n':
             return "\\n";
         case '\r':
             return "\\r";
         case '\t':
             return "\\t";
-        case '\v':
-            return "\\v";
         default:
             return {};
     }
@@ -65,27 +59,38 @@ public:
         return spelling_.Write(bytes.data(), bytes.size(), out);
     }
 
+    // The bytes escaped, written a piece at a time.
+    void Escaped(std::string_view bytes, Pieces &pieces) const {
+        constexpr std::size_t Piece = std::size_t{1} << 16;
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(bytes.size(), Piece);
+            pieces.Commit(
+                spelling_.Write(bytes.data(), n, pieces.Room(ByteSpelling::MaxLength * n)));
+            pieces.Ready();
+            bytes.remove_prefix(n);
+        }
+    }
+
     // keyword "text", or for a text of several lines the gettext way: an empty first
-    // string, then one string per line. Room for the keyword and
-    // ByteSpelling::MaxLength + 3 bytes per byte.
-    char *String(std::string_view keyword, std::string_view bytes, char *out) const {
-        out = PutText(out, keyword);
+    // string, then one string per line.
+    void String(std::string_view keyword, std::string_view bytes, Pieces &pieces) const {
+        pieces.Append(keyword);
         // One string for a text without line breaks, or one that ends in a line break.
         if (!hasLineBreak_ || bytes.empty() || bytes.back() == lineBreak_ ||
             bytes.find(lineBreak_) == std::string_view::npos) {
-            out = PutText(out, " \"");
-            out = Escaped(bytes, out);
-            return PutText(out, "\"\n");
+            pieces.Append(" \"");
+            Escaped(bytes, pieces);
+            pieces.Append("\"\n");
+            return;
         }
-        out = PutText(out, " \"\"\n");
+        pieces.Append(" \"\"\n");
         while (!bytes.empty()) {
             const std::size_t n = std::min(bytes.find(lineBreak_), bytes.size() - 1) + 1;
-            *out++ = '"';
-            out = Escaped(bytes.substr(0, n), out);
-            out = PutText(out, "\"\n");
+            pieces.Append("\"");
+            Escaped(bytes.substr(0, n), pieces);
+            pieces.Append("\"\n");
             bytes.remove_prefix(n);
         }
-        return out;
     }
 
 private:
@@ -115,9 +120,9 @@ void WritePo(TTLK &table, const platform::CodePage &page, Pieces &pieces) {
         const TLKEntry &record = table.GetRecord(i);
         if (record.Size == 0) continue;
         const std::size_t misc = MiscLength(record);
-        // The keywords, comments and numbers take less than 128 bytes.
-        char *out = pieces.Room(128 + ByteSpelling::MaxLength * misc +
-                                (ByteSpelling::MaxLength + 3) * std::size_t{record.Size});
+        // The keywords, comments and numbers take less than 128 bytes; the text goes on
+        // its own.
+        char *out = pieces.Room(128 + ByteSpelling::MaxLength * misc);
         *out++ = '\n';
         if (misc != 0) {
             out = PutText(out, "#. misc: ");
@@ -131,9 +136,9 @@ void WritePo(TTLK &table, const platform::CodePage &page, Pieces &pieces) {
         out = PutText(out, "\nmsgctxt \"");
         out = PutNumber(out, i);
         out = PutText(out, "\"\n");
-        out = strings.String("msgid", {table.GetText(i), record.Size}, out);
-        out = PutText(out, "msgstr \"\"\n");
         pieces.Commit(out);
+        strings.String("msgid", {table.GetText(i), record.Size}, pieces);
+        pieces.Append("msgstr \"\"\n");
         pieces.Ready();
     }
 }
@@ -235,10 +240,15 @@ private:
                     : target == Target::Id     ? message_.idAt
                     : target == Target::Plural ? message_.pluralAt
                                                : message_.strAt;
-        if (has && target != Target::Str)
-            Fail(line, i, std::string(word) + " is given twice in one message");
+        const bool indexed = target == Target::Str && word != "msgstr";
+        if (has && !indexed) Fail(line, i, std::string(word) + " is given twice in one message");
         if (target == Target::Str && !message_.hasId)
             Fail(line, i, "msgstr without a msgid before it");
+        // As gettext has it: msgstr[N] belongs to a plural message, plain msgstr to any other.
+        if (indexed && !message_.hasPlural)
+            Fail(line, i, std::string(word) + " without a msgid_plural before it");
+        if (target == Target::Str && !indexed && message_.hasPlural)
+            Fail(line, i, "msgstr in a plural message: expected msgstr[0]");
         if (target == Target::Str && has) {
             target = Target::Plural;  // msgstr[1] and on: read, then refused with the plural
         } else {
@@ -353,6 +363,8 @@ private:
         if (m.fuzzy || m.str.empty()) return;
         std::string_view str;
         if (!ToBytes(m.str, &str, &error)) Fail(m.strAt, error.Describe(page_.Name()));
+        // A translation that is the text itself (msgen copies every text) changes nothing.
+        if (str.size() == size && (size == 0 || std::memcmp(str.data(), text, size) == 0)) return;
         translated_.push_back({k, translations_.size(), str.size()});
         translations_ += str;
     }

@@ -1,6 +1,7 @@
 // Loading and reading a talk table.
 #include "tlk/TTLK.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/CodePage.h"
@@ -123,11 +124,26 @@ void TTLK::LoadTable() {
     }
 
     const std::uint64_t capacity = std::uint64_t{Header.EntryCount} + CapacitySlack;
-    void *entries = nullptr;
-    if (capacity <= Max32 && capacity * sizeof(TLKEntry) <= Max32) {
-        Capacity = static_cast<std::uint32_t>(capacity);
-        entries = platform::HeapAllocZeroed(capacity * sizeof(TLKEntry));
+    // Records missing from the file load as empty entries, up to what the record array
+    // can hold; a count beyond that is damage, not a want of memory.
+    if (capacity * sizeof(TLKEntry) > Max32) {
+        std::uint64_t size = 0;
+        const bool known = platform::FileSize(file, &size);
+        platform::CloseFile(file);
+        char reason[160];
+        if (known)
+            std::snprintf(reason, sizeof reason,
+                          "the table is damaged: it claims %u entries, more than a file of %llu "
+                          "bytes can hold",
+                          Header.EntryCount, static_cast<unsigned long long>(size));
+        else
+            std::snprintf(reason, sizeof reason,
+                          "the table is damaged: it claims %u entries, more than a table can hold",
+                          Header.EntryCount);
+        RaiseTLKError("TTLK::LoadTable", reason);
     }
+    Capacity = static_cast<std::uint32_t>(capacity);
+    void *entries = platform::HeapAllocZeroed(capacity * sizeof(TLKEntry));
     if (entries == nullptr) {
         platform::CloseFile(file);
         RaiseMemAllocError("{BF6B2677-5273-413f-88FB-A685A2279320}");

@@ -40,10 +40,22 @@ void TableWriter::Add(const char *text, std::uint32_t size, const char *name,
     Push(record, text, true);
 }
 
-bool TableWriter::Write(const std::string &path, std::string *error) const {
+bool TableWriter::Write(const std::string &path, std::string *error,
+                        const BeforeReplace &beforeReplace) const {
+    platform::SafeFile out;
+    if (!out.Open(path.c_str())) {
+        *error = Reason("create", path);
+        return false;
+    }
+    return Write(out, path, error, beforeReplace);
+}
+
+bool TableWriter::Write(platform::SafeFile &out, const std::string &path, std::string *error,
+                        const BeforeReplace &beforeReplace) const {
     const std::uint64_t count = records_.size();
     if (count > (0xFFFFFFFFu - sizeof(TLKHeader)) / sizeof(TLKEntry)) {
         *error = "cannot write " + path + ": too many entries for one table";
+        out.Discard();
         return false;
     }
     TLKHeader header{};
@@ -51,11 +63,6 @@ bool TableWriter::Write(const std::string &path, std::string *error) const {
     header.EntryCount = static_cast<std::uint32_t>(count);
     header.DataOffset = static_cast<std::uint32_t>(sizeof(TLKHeader) + count * sizeof(TLKEntry));
 
-    platform::SafeFile out;
-    if (!out.Open(path.c_str())) {
-        *error = Reason("create", path);
-        return false;
-    }
     bool written = out.Write(&header, sizeof header) &&
                    (count == 0 || out.Write(records_.data(), count * sizeof(TLKEntry)));
     // The texts go out many at a time.
@@ -69,6 +76,10 @@ bool TableWriter::Write(const std::string &path, std::string *error) const {
     }
     if (!written) {
         *error = Reason("write", path);
+        out.Discard();
+        return false;
+    }
+    if (beforeReplace && !beforeReplace(error)) {
         out.Discard();
         return false;
     }

@@ -3,10 +3,15 @@
 // and writes it as a whole file. Unlike a save after an edit, it recomputes no field of an
 // entry taken over: such an entry keeps its flags and odd values exactly.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tlk/TableView.h"
+
+namespace platform {
+class SafeFile;
+}
 
 namespace tlk {
 
@@ -25,9 +30,18 @@ public:
     std::uint32_t Count() const { return static_cast<std::uint32_t>(records_.size()); }
     const TLKEntry &Record(std::uint32_t index) const { return records_[index]; }
 
+    // Called once the new file is complete, before it replaces the old one: a report
+    // that must not go out for a table that is not written, nor fail after it was.
+    // False (with the reason in *error) leaves the old file as it was.
+    using BeforeReplace = std::function<bool(std::string *error)>;
+
     // Writes the table to path through a temporary file beside it, so that an existing
     // file is replaced only by a complete new one. False with the reason in *error.
-    bool Write(const std::string &path, std::string *error) const;
+    bool Write(const std::string &path, std::string *error,
+               const BeforeReplace &beforeReplace = {}) const;
+    // The same into an opened file; `name` names it in errors.
+    bool Write(platform::SafeFile &out, const std::string &name, std::string *error,
+               const BeforeReplace &beforeReplace = {}) const;
 
 private:
     void Push(const TLKEntry &record, const char *text, bool plainOffset);

@@ -58,10 +58,11 @@ bool TextFormatOfPath(std::string_view path, TextFormat *format) {
 void WriteJsonLines(TTLK &table, const platform::CodePage &page, Pieces &out) {
     JsonLineWriter writer(page, JsonLineWriter::Fields::Lossless);
     const std::uint32_t count = table.GetCount();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        out.Append(writer.Line(table, i));
-        out.Ready();
-    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        writer.Write(table, i, [&](std::string_view piece) {
+            out.Append(piece);
+            out.Ready();
+        });
 }
 
 bool WriteText(TTLK &table, const platform::CodePage &page, TextFormat format,

@@ -1,6 +1,7 @@
 #include "platform/FileIO.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <cerrno>
@@ -123,6 +124,13 @@ bool ReadInto(FileHandle file, const ByteSpan *spans, std::size_t count, bool *e
 bool WriteFrom(FileHandle file, const ByteSpan *spans, std::size_t count) {
     return TransferSpans(spans, count, false, nullptr,
                          [file](iovec *iov, int n) { return ::writev(file, iov, n); });
+}
+
+bool FileSize(FileHandle file, std::uint64_t *size) {
+    struct stat st;
+    if (::fstat(static_cast<int>(file), &st) != 0) return false;
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return true;
 }
 
 bool SeekFromStart(FileHandle file, std::int32_t distance) {

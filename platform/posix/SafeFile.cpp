@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/SaveFaults.h"
 
@@ -27,9 +28,12 @@ std::string DirectoryOf(const std::string &path) {
     return path.substr(0, slash);
 }
 
-// Follows a chain of symbolic links to the path that is finally written.
-bool ResolveTarget(const std::string &path, std::string *out) {
+// Follows a chain of symbolic links to the path that is finally written. *openFile
+// tells whether a link on the way is one of the system's links to an open file
+// (/dev/stdout, /dev/fd/N lead through /proc): such a path means that file itself.
+bool ResolveTarget(const std::string &path, std::string *out, bool *openFile) {
     std::string current = path;
+    *openFile = path.rfind("/proc/", 0) == 0;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
@@ -40,6 +44,7 @@ bool ResolveTarget(const std::string &path, std::string *out) {
         const ssize_t n = ::readlink(current.c_str(), link, sizeof link - 1);
         if (n < 0) return false;
         link[n] = '\0';
+        if (std::strncmp(link, "/proc/", 6) == 0) *openFile = true;
         if (link[0] == '/')
             current = link;
         else
@@ -53,6 +58,20 @@ mode_t CurrentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
+}
+
+// The temporary file's name: ".NAME.XXXXXX", with NAME cut short (at a character's
+// start) where the whole would pass the longest name the system allows.
+std::string TemporaryPattern(const std::string &target) {
+    const auto slash = target.find_last_of('/');
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    constexpr std::size_t Room = NAME_MAX - 8;  // the dot, the dot and six X
+    if (base.size() > Room) {
+        std::size_t cut = Room;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
+    return DirectoryOf(target) + "/." + base + ".XXXXXX";
 }
 
 void SyncDirectory(const std::string &dir) {
@@ -71,18 +90,26 @@ bool SafeFile::Open(const char *path) {
         errno = ENOENT;
         return false;
     }
-    if (!ResolveTarget(path, &target_)) return false;
+    bool openFile = false;
+    if (!ResolveTarget(path, &target_, &openFile)) return false;
 
     struct stat st;
     const bool exists = ::stat(target_.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
         return false;
     }
+    // A device, a pipe or an open file named through /proc cannot be replaced: it is
+    // written directly.
+    if ((exists && !S_ISREG(st.st_mode)) || openFile) {
+        const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return false;
+        file_ = fd;
+        direct_ = true;
+        return true;
+    }
 
-    const auto slash = target_.find_last_of('/');
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string pattern = DirectoryOf(target_) + "/." + base + ".XXXXXX";
+    std::string pattern = TemporaryPattern(target_);
     file_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (file_ < 0) {
         file_ = InvalidFile;
@@ -101,7 +128,19 @@ bool SafeFile::Open(const char *path) {
     return true;
 }
 
+bool SafeFile::OpenStandardOutput() {
+    Discard();
+    written_ = handed_ = 0;
+    target_ = "-";
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    file_ = fd;
+    direct_ = true;
+    return true;
+}
+
 void SafeFile::WriteBehind() {
+    if (direct_) return;
 #ifdef SYNC_FILE_RANGE_WRITE
     // A few mebibytes at a time: the disk works while the caller makes the next ones.
     constexpr std::uint64_t Step = std::uint64_t{8} << 20;
@@ -116,6 +155,15 @@ SafeFile::CommitResult SafeFile::Commit() {
     if (file_ == InvalidFile) {
         errno = EBADF;
         return CommitResult::FlushFailed;
+    }
+    if (direct_) {
+        // Devices and pipes cannot be synchronised (EINVAL); a failed write was reported.
+        const bool synced = ::fsync(file_) == 0 || errno == EINVAL || errno == EROFS;
+        const int fd = file_;
+        file_ = InvalidFile;
+        direct_ = false;
+        const bool closed = ::close(fd) == 0 || errno == EINTR;
+        return synced && closed ? CommitResult::Ok : CommitResult::FlushFailed;
     }
     if (FailedBySwitch(SaveStep::Flush) || ::fsync(file_) != 0) {
         Discard();
@@ -143,6 +191,7 @@ void SafeFile::Discard() {
         ::close(file_);
         file_ = InvalidFile;
     }
+    direct_ = false;
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();

@@ -82,6 +82,13 @@ bool WriteFrom(FileHandle file, const ByteSpan *spans, std::size_t count) {
     return true;
 }
 
+bool FileSize(FileHandle file, std::uint64_t *size) {
+    LARGE_INTEGER value;
+    if (!::GetFileSizeEx(AsHandle(file), &value)) return false;
+    *size = static_cast<std::uint64_t>(value.QuadPart);
+    return true;
+}
+
 bool SeekFromStart(FileHandle file, std::int32_t distance) {
     // Without a high part the result is the new position, which stays below 2 GiB
     // here, so INVALID_SET_FILE_POINTER can only mean failure (a negative distance).

@@ -40,7 +40,15 @@ bool FullPath(const char *path, std::string *out) {
 HANDLE CreateTemporary(const std::string &target, std::string *name) {
     const auto slash = target.find_last_of("\\/");
     const std::string folder = target.substr(0, slash + 1);
-    const std::string base = target.substr(slash + 1);
+    std::string base = target.substr(slash + 1);
+    // A name holds at most 255 UTF-16 units; every unit takes a byte or more of UTF-8.
+    // The dot and the suffix take up to 22: a longer name is cut at a character's start.
+    constexpr std::size_t Room = 255 - 22;
+    if (base.size() > Room) {
+        std::size_t cut = Room;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[32];
@@ -78,6 +86,20 @@ bool SafeFile::Open(const char *path) {
     return true;
 }
 
+bool SafeFile::OpenStandardOutput() {
+    Discard();
+    written_ = handed_ = 0;
+    target_ = "-";
+    HANDLE copy = nullptr;
+    const HANDLE process = ::GetCurrentProcess();
+    if (!::DuplicateHandle(process, ::GetStdHandle(STD_OUTPUT_HANDLE), process, &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS))
+        return false;
+    file_ = reinterpret_cast<FileHandle>(copy);
+    direct_ = true;
+    return true;
+}
+
 void SafeFile::WriteBehind() {
     // Windows writes cached data out on its own; the flush in Commit waits for the rest.
 }
@@ -86,6 +108,14 @@ SafeFile::CommitResult SafeFile::Commit() {
     if (file_ == InvalidFile) {
         ::SetLastError(static_cast<DWORD>(ErrorInvalidHandle));
         return CommitResult::FlushFailed;
+    }
+    if (direct_) {
+        // A console or a pipe may refuse the flush; a failed write was reported already.
+        ::FlushFileBuffers(AsHandle(file_));
+        const HANDLE file = AsHandle(file_);
+        file_ = InvalidFile;
+        direct_ = false;
+        return ::CloseHandle(file) ? CommitResult::Ok : CommitResult::FlushFailed;
     }
     if (FailedBySwitch(SaveStep::Flush) || !::FlushFileBuffers(AsHandle(file_))) {
         Discard();
@@ -124,6 +154,7 @@ void SafeFile::Discard() {
         ::CloseHandle(AsHandle(file_));
         file_ = InvalidFile;
     }
+    direct_ = false;
     if (!temp_.empty()) {
         ::DeleteFileA(temp_.c_str());
         temp_.clear();

@@ -143,18 +143,55 @@ TEST_F(CliTest, FindAndItsExitCodes) {
     }
 }
 
-TEST_F(CliTest, FailuresGoToStderrWithTheTablesOwnText) {
-    const Result missing = Run({"info", dir_.File("missing.tlk")});
-    EXPECT_EQ(missing.exit, 3);
-    EXPECT_EQ(missing.err,
-              "EWin32Error raised by CreateFile in {91F0641D-B6CD-4eda-9F9A-74E0A62F0DE6}\n"
-              "Reason: " +
-                  Line(platform::SystemErrorText(platform::ErrorFileNotFound)));
-    EXPECT_EQ(missing.out, "");
+// Every failure names the file it is about, before the table's own text.
+TEST_F(CliTest, FailuresGoToStderrNamingTheirFile) {
+    const std::string &missing = dir_.File("missing.tlk");
+    const std::string notFound =
+        "EWin32Error raised by CreateFile in "
+        "{91F0641D-B6CD-4eda-9F9A-74E0A62F0DE6}\nReason: " +
+        Line(platform::SystemErrorText(platform::ErrorFileNotFound));
+    for (const char *command : {"info", "dump", "export"}) {
+        const Result r = Run({command, missing});
+        EXPECT_EQ(r.exit, 3) << command;
+        EXPECT_EQ(r.err, "tlktool: " + missing + ": " + notFound) << command;
+        EXPECT_EQ(r.out, "") << command;
+    }
+    const std::string &notTlk = dir_.Write("x.tlk", "not a table");
+    const Result bad = Run({"dump", notTlk});
+    EXPECT_EQ(bad.exit, 3);
+    EXPECT_EQ(bad.err,
+              "tlktool: " + notTlk +
+                  ": ETLKError raised in TTLK::LoadTable\nReason: this is a not TLK file!\n");
+    EXPECT_EQ(Run({"find", notTlk, "a"}).err, bad.err);
 
-    const Result notTlk = Run({"dump", dir_.Write("x.tlk", "not a table")});
-    EXPECT_EQ(notTlk.exit, 3);
-    EXPECT_EQ(notTlk.err, "ETLKError raised in TTLK::LoadTable\nReason: this is a not TLK file!\n");
+    // More entries than a table can hold is damage, not a want of memory.
+    const std::string &claims = dir_.Write("claims.tlk", HeaderBytes(1000000000u, 20));
+    const Result damaged = Run({"info", claims});
+    EXPECT_EQ(damaged.exit, 3);
+    EXPECT_EQ(damaged.err,
+              "tlktool: " + claims +
+                  ": ETLKError raised in TTLK::LoadTable\nReason: the table is damaged: "
+                  "it claims 1000000000 entries, more than a file of 20 bytes can "
+                  "hold\n");
+
+    // import: the base table and the output are named.
+    const std::string &table = dir_.Write("t.tlk", BuildTlk({{"One"}}));
+    const std::string &po = dir_.File("t.po");
+    ASSERT_EQ(Run({"export", table, "-o", po}).exit, 0);
+    const Result noBase = Run({"import", po, "-o", dir_.File("out.tlk"), "--base", missing});
+    EXPECT_EQ(noBase.exit, 3);
+    EXPECT_EQ(noBase.err, "tlktool: " + missing + ": " + notFound);
+    const std::string &jsonl = dir_.File("t.jsonl");
+    ASSERT_EQ(Run({"export", table, "-o", jsonl}).exit, 0);
+    const std::string nowhere = dir_.Path() + "/no/such/folder/out.tlk";
+    const Result noFolder = Run({"import", jsonl, "-o", nowhere});
+    EXPECT_EQ(noFolder.exit, 3);
+    EXPECT_EQ(noFolder.err, "tlktool: cannot create " + nowhere + ": " +
+                                Line(platform::SystemErrorText(platform::ErrorPathNotFound)));
+    const Result exportNoFolder = Run({"export", table, "-o", nowhere + ".csv"});
+    EXPECT_EQ(exportNoFolder.exit, 3);
+    EXPECT_EQ(exportNoFolder.err.rfind("tlktool: " + nowhere + ".csv: cannot create: ", 0), 0u)
+        << exportNoFolder.err;
 
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{}, {"frobnicate", "x"}, {"info"}, {"info", "a", "--case"}}) {
@@ -398,6 +435,29 @@ TEST_F(CliTest, ExportThenImportGivesTheTableBack) {
     // --format wins over the extension; --bom marks a CSV as UTF-8.
     const Result csv = Run({"export", table, "--format", "csv", "--bom"});
     EXPECT_EQ(csv.out.rfind("\xEF\xBB\xBFindex,misc,", 0), 0u) << csv.out.substr(0, 20);
+}
+
+// A CSV for spreadsheet programs (with a byte order mark) imports and appends as any other.
+TEST_F(CliTest, CsvWithAByteOrderMarkImportsAndAppends) {
+    const std::string &table = dir_.File("sample.tlk");
+    ASSERT_EQ(Run({"sample", table}).exit, 0);
+    const std::string &csv = dir_.File("t.csv");
+    ASSERT_EQ(Run({"export", table, "-o", csv, "--bom"}).exit, 0);
+    ASSERT_EQ(ReadBytes(csv).rfind("\xEF\xBB\xBFindex,", 0), 0u);
+    const std::string &back = dir_.File("back.tlk");
+    const Result imported = Run({"import", csv, "-o", back});
+    EXPECT_EQ(imported.exit, 0) << imported.err;
+    EXPECT_EQ(ReadBytes(back), ReadBytes(table));
+
+    const std::string &base = dir_.Write("base.tlk", BuildTlk({{"Hello"}}));
+    const std::string &more = dir_.Write("more.csv",
+                                         "\xEF\xBB\xBFindex,misc,unk1,unk2,null,offset,text\r\n"
+                                         "0,npc,,4,,,New line\r\n");
+    const std::string &out = dir_.File("out.tlk");
+    const Result appended = Run({"append", base, more, "-o", out});
+    EXPECT_EQ(appended.exit, 0) << appended.err;
+    EXPECT_EQ(appended.out, "addition 0: entry 1\n");
+    EXPECT_EQ(ReadBytes(out), BuildTlk({{"Hello"}, {"New line", "npc", 4}}));
 }
 
 TEST_F(CliTest, ImportRefusesBadInputAndLeavesTheOutput) {

@@ -189,6 +189,7 @@ TEST(TextMatcher, ReplaceEveryCases) {
         {W1252, "cat", "", "Cat cAT cat", "dog", "dog dog dog", 3},
         {W1252, "cat", "c", "Cat cAT cat", "dog", "Cat cAT dog", 1},
         {W1252, "cat", "w", "cats and a cat", "dog", "cats and a dog", 1},
+        {W1252, "cat", "w", "cat concat", "dog", "dog concat", 1},
         {W1252, "a", "", "banana", "$1\\", "b$1\\n$1\\n$1\\", 3},       // literal: as it is
         {W1252, "", "", "ab", "-", "-a-b-", 3},
         {W1252, Zero, "", "a" + Zero + "b" + Zero, " ", "a b ", 2},
@@ -362,6 +363,21 @@ TEST_F(TableSearchTest, ReplaceAllGivesNewBytesAndLeavesTheTable) {
     EXPECT_EQ(bad.replacements, 0u);
     EXPECT_EQ(tlk::ReplaceAll(table_, Matcher("[", "r"), Field::Text, "x").error.kind,
               SearchError::Kind::Pattern);
+    ExpectUnchanged();
+}
+
+// A plain pattern's hit inside a word is no whole word: it is skipped, and the whole
+// words before and after it are still replaced.
+TEST_F(TableSearchTest, ReplaceAllWholeWordsSkipsHitsInsideWords) {
+    Load({{"cat concat", ""}, {"concat cat", ""}, {"cat concat cat", ""}, {"concat", ""}});
+    table_.LoadData();
+    tlk::ReplaceAllResult words = tlk::ReplaceAll(table_, Matcher("cat", "w"), Field::Text, "dog");
+    EXPECT_FALSE(words.error);
+    ASSERT_EQ(words.changes.size(), 3u);
+    EXPECT_EQ(words.changes[0].bytes, "dog concat");
+    EXPECT_EQ(words.changes[1].bytes, "concat dog");
+    EXPECT_EQ(words.changes[2].bytes, "dog concat dog");
+    EXPECT_EQ(words.replacements, 4u);
     ExpectUnchanged();
 }
 

@@ -164,12 +164,22 @@ TEST(Load, DataOffsetPast2GiBCannotBePositioned) {
     EXPECT_EQ(ErrorText([&] { table.GetText(0); }), error);  // tries again
 }
 
-TEST(Load, ImpossibleSizesAreMemoryErrors) {
+// More entries than the record array can hold is damage, said with both numbers; up to
+// that many, missing records are empty entries.
+TEST(Load, ImpossibleCountsAreDamageAndImpossibleSizesMemoryErrors) {
     ScratchDir dir;
-    TTLK huge(dir.Write("count.tlk", HeaderBytes(0xFFFFFFFFu, 20)).c_str());
-    EXPECT_EQ(ErrorText([&] { huge.GetCount(); }),
-              "EMemAllocError raised in {BF6B2677-5273-413f-88FB-A685A2279320}");
-    EXPECT_FALSE(A::TableLoaded(huge));
+    for (const std::uint32_t count : {0xFFFFFFFFu, 1000000000u, 107373928u}) {
+        TTLK huge(dir.Write("count.tlk", HeaderBytes(count, 20)).c_str());
+        bool right = false;
+        EXPECT_EQ(ErrorText<GlobalExceptions::ETLKError>([&] { huge.GetCount(); }, &right),
+                  "ETLKError raised in TTLK::LoadTable\nReason: the table is damaged: it claims " +
+                      std::to_string(count) + " entries, more than a file of 20 bytes can hold");
+        EXPECT_TRUE(right);
+        EXPECT_FALSE(A::TableLoaded(huge));
+    }
+    TTLK most(dir.Write("most.tlk", HeaderBytes(107373927u, 20)).c_str());
+    EXPECT_EQ(most.GetCount(), 107373927u);
+    EXPECT_EQ(most.GetTextSize(107373926u), 0u);
 
     TTLK text(
         dir.Write("size.tlk", HeaderBytes(1, 60) + RecordBytes(7, "", 0, 0xFFFFFFFFu, 0)).c_str());

@@ -308,6 +308,86 @@ TEST_F(TextFormats, PoTranslationsReplaceOnlyTheirEntries) {
                         RecordBytes(7, "", 13, 4, 4) + "Hallo!ByeCat.Hund");
 }
 
+// A translation that is the text itself (what msgen writes for every message) leaves
+// its entry as stored: odd Unk1 and Offsets stay.
+TEST_F(TextFormats, PoTranslationEqualToItsTextChangesNothing) {
+    const std::string &path =
+        dir_.Write("base.tlk", HeaderBytes(3, 140) + RecordBytes(5, "a", 0, 5, 1) +
+                                   RecordBytes(7, "", 99, 3, 2) + RecordBytes(3, "", 0, 4, 4) +
+                                   "HelloByeCat.");
+    const std::string &po =
+        dir_.Write("t.po",
+                   "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                   "msgctxt \"0\"\nmsgid \"Hello\"\nmsgstr \"Hello\"\n\n"
+                   "msgctxt \"1\"\nmsgid \"Bye\"\nmsgstr \"Bye\"\n\n"
+                   "msgctxt \"2\"\nmsgid \"Cat.\"\nmsgstr \"Cat!\"\n");
+    TTLK base(path.c_str());
+    std::string error;
+    const std::string back =
+        SavedImport(po, TextFormat::Po, platform::CodePage::Active(), &base, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(back, HeaderBytes(3, 140) + RecordBytes(5, "a", 0, 5, 1) +
+                        RecordBytes(7, "", 99, 3, 2) + RecordBytes(7, "", 8, 4, 4) +
+                        "HelloByeCat!");
+}
+
+// BEL, BS, VT and FF take the private-use spelling in PO: gettext's tools rewrite the raw
+// bytes as C escapes that translate-toolkit does not decode. Both kinds of tool carry the
+// PO we write unchanged: a translation made by either comes back byte for byte.
+TEST_F(TextFormats, PoControlBytesSurviveOtherPoTools) {
+    const std::string text = "bell\a back\b tab\v feed\f raw\x1c\x1f end";
+    const std::string &path = dir_.Write("base.tlk", TableBuilder().Entry(text, "m").Bytes());
+    TTLK base(path.c_str());
+    const std::string &po = dir_.File("t.po");
+    std::string error;
+    ASSERT_TRUE(
+        tlk::ExportTable(base, platform::CodePage::Active(), TextFormat::Po, {}, po, &error))
+        << error;
+    const std::string written = ReadBytes(po);
+    EXPECT_NE(written.find("bell\xEF\x9C\x87 back\xEF\x9C\x88 tab\xEF\x9C\x8B feed\xEF\x9C\x8C"),
+              std::string::npos)
+        << written;
+    if (!HasPosixTools()) GTEST_SKIP() << "no PO tools here";
+
+    struct Tool {
+        const char *name;
+        std::string command;  // copies every msgid into its msgstr, appending "!"
+    };
+    const std::string &out = dir_.File("out.po");
+    const std::string &script =
+        dir_.Write("tt.py",
+                   "import sys\n"
+                   "from translate.storage import pypo\n"
+                   "store = pypo.pofile.parsestring(open(sys.argv[1], 'rb').read())\n"
+                   "for unit in store.units:\n"
+                   "    if not unit.isheader(): unit.target = unit.source + '!'\n"
+                   "open(sys.argv[2], 'wb').write(bytes(store))\n");
+    const Tool tools[] = {
+        {"gettext",
+         "msgen '" + po + "' | msgfilter --keep-header -o '" + out + "' sed -e 's/$/!/'"},
+        // Debian's python3 holds translate-toolkit; another python3 first on the path may not.
+        {"translate-toolkit",
+         "for p in python3 /usr/bin/python3; do $p -c 'import translate' "
+         "2>/dev/null && exec $p '" +
+             script + "' '" + po + "' '" + out + "'; done; exit 77"},
+    };
+    for (const Tool &tool : tools) {
+        std::remove(out.c_str());
+        const int status =
+            std::system(("{ " + tool.command + "; } 2>'" + dir_.File("err") + "'").c_str());
+        if (status != 0) {
+            std::printf("%s not run here (status %d): %s\n", tool.name, status,
+                        ReadBytes(dir_.File("err")).c_str());
+            continue;
+        }
+        const std::string back =
+            SavedImport(out, TextFormat::Po, platform::CodePage::Active(), &base, &error);
+        EXPECT_EQ(error, "") << tool.name;
+        EXPECT_EQ(back, TableBuilder().Entry(text + "!", "m").Bytes()) << tool.name << "\n"
+                                                                       << ReadBytes(out);
+    }
+}
+
 struct BadInput {
     TextFormat format;
     const char *page;
@@ -360,6 +440,9 @@ TEST_F(TextFormats, BadInputNamesLineAndColumnAndChangesNothing) {
         {C, "windows-1252", csvHead + "0,,,,,,\"open\r\nstill open\r\n", "2:8: the quoted field that starts here has no closing quote"},
         {C, "windows-1252", csvHead + "0,,,\r\n", "2:1: 4 fields where the 7 columns index,misc,unk1,unk2,null,offset,text are expected"},
         {C, "windows-1252", "index,text\r\n", "1:1: expected the header row index,misc,unk1,unk2,null,offset,text"},
+        // A byte order mark takes no column.
+        {C, "windows-1252", "\xEF\xBB\xBFindex,text\r\n", "1:1: expected the header row index,misc,unk1,unk2,null,offset,text"},
+        {C, "windows-1252", "\xEF\xBB\xBFindex,\"misc\"x\r\n", "1:13: expected a comma or the end of the line after the closing quote"},
         {C, "windows-1252", csvHead + "1,,,,,,\r\n", "2:1: index 1 is out of order; expected 0"},
         {C, "windows-1252", csvHead + ",,,,,,\r\n", "2:1: the index is missing"},
         {C, "windows-1252", csvHead + "0,,,,65536,,\r\n", "2:6: expected a whole number from 0 to 65535 (or nothing) for null"},
@@ -376,6 +459,13 @@ TEST_F(TextFormats, BadInputNamesLineAndColumnAndChangesNothing) {
         {P, "windows-1252", poHead + "msgctxt \"0\"\nmsgid \"One\"\nmsgid_plural \"Ones\"\nmsgstr[0] \"\"\nmsgstr[1] \"\"\n",
          "6:1: plural messages (msgid_plural) have no place in a talk table"},
         {P, "windows-1252", poHead + "msgctxt \"0\"\nmsgid \"One\nmsgstr \"\"\n", "5:7: the string has no closing quote"},
+        // What msgfmt refuses: a second msgstr, msgstr[N] outside a plural message.
+        {P, "windows-1252", poHead + "msgctxt \"0\"\nmsgid \"One\"\nmsgstr \"Eins\"\nmsgstr \"Uno\"\n",
+         "7:1: msgstr is given twice in one message"},
+        {P, "windows-1252", poHead + "msgctxt \"0\"\nmsgid \"One\"\nmsgstr[0] \"Eins\"\n",
+         "6:1: msgstr[0] without a msgid_plural before it"},
+        {P, "windows-1252", poHead + "msgctxt \"0\"\nmsgid \"One\"\nmsgid_plural \"Ones\"\nmsgstr \"Eins\"\n",
+         "7:1: msgstr in a plural message: expected msgstr[0]"},
         {P, "windows-1252", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n",
          "2:1: the PO file is in iso-8859-1; expected UTF-8"},
         {P, "windows-1252", poHead + "msgctxt \"0\"\nmsgid \"One\"\nmsgstr \"\xD0\x96\"\n",

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QSettings>
@@ -45,6 +46,9 @@ void EditorTest::Restart() {
 void EditorTest::Start() {
     CreateForms();
     main_ = frmMain;
+    // Every test also checks the list model's rules, whatever the command it drives.
+    new QAbstractItemModelTester(main_->ListView1->Model(),
+                                 QAbstractItemModelTester::FailureReportingMode::Fatal, main_);
     main_->show();
     main_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main_));

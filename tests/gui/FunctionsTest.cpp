@@ -77,36 +77,45 @@ TEST(ReplaceCrLf, TurnsEachPairIntoOneLineFeed) {
         EXPECT_EQ(gui::ReplaceCrLf(QString::fromLatin1(c.in)), QString::fromLatin1(c.out));
 }
 
+// The page the tests read texts in, whatever the system's.
+platform::CodePage Windows1252() {
+    platform::CodePage page;
+    EXPECT_TRUE(platform::CodePage::Load("windows-1252", &page));
+    return page;
+}
+
 TEST(CodePageText, EveryByteComesBackAsItself) {
+    const platform::CodePage page = Windows1252();
     for (int b = 1; b < 256; ++b) {
         const char bytes[2] = {static_cast<char>(b), 0};
-        const QString shown = gui::ToQString(bytes);
+        const QString shown = gui::ToQString(page, bytes);
         ASSERT_EQ(shown.size(), 1) << b;
         QByteArray back;
-        ASSERT_TRUE(gui::FromQString(shown, &back)) << b;
+        ASSERT_TRUE(gui::FromQString(page, shown, &back)) << b;
         EXPECT_EQ(back, QByteArray(bytes, 1)) << b;
     }
     // Byte 0 ends a text in memory, but converts on its own as well.
     const char zero = 0;
     QByteArray back;
-    ASSERT_TRUE(gui::FromQString(gui::ToQString(&zero, 1), &back));
+    ASSERT_TRUE(gui::FromQString(page, gui::ToQString(page, &zero, 1), &back));
     EXPECT_EQ(back, QByteArray(1, '\0'));
 
     // The whole page in one text, and the Windows-1252 characters that show it is
     // that page: 0x80 the euro sign, 0xE9 e acute, 0x9F Y diaeresis, 0xA0 no-break space.
     QByteArray all;
     for (int b = 1; b < 256; ++b) all.append(static_cast<char>(b));
-    const QString text = gui::ToQString(all.constData());
+    const QString text = gui::ToQString(page, all.constData());
     EXPECT_EQ(text.at(0x80 - 1), QChar(0x20AC));
     EXPECT_EQ(text.at(0xE9 - 1), QChar(0x00E9));
     EXPECT_EQ(text.at(0x9F - 1), QChar(0x0178));
     EXPECT_EQ(text.at(0xA0 - 1), QChar(0x00A0));
-    ASSERT_TRUE(gui::FromQString(text, &back));
+    ASSERT_TRUE(gui::FromQString(page, text, &back));
     EXPECT_EQ(back, all);
-    EXPECT_EQ(gui::ToQString(nullptr), QString());
+    EXPECT_EQ(gui::ToQString(page, nullptr), QString());
 }
 
 TEST(CodePageText, ACharacterThePageCannotHoldIsNamedNotReplaced) {
+    const platform::CodePage page = Windows1252();
     struct Case {
         QString text;
         char32_t unmapped;
@@ -119,7 +128,7 @@ TEST(CodePageText, ACharacterThePageCannotHoldIsNamedNotReplaced) {
     for (const Case &c : cases) {
         QByteArray out("untouched");
         char32_t unmapped = 0;
-        EXPECT_FALSE(gui::FromQString(c.text, &out, &unmapped));
+        EXPECT_FALSE(gui::FromQString(page, c.text, &out, &unmapped));
         EXPECT_EQ(unmapped, c.unmapped);
         EXPECT_EQ(out, QByteArray("untouched"));
     }
