@@ -72,9 +72,9 @@ int RunCheck(const Args &args) {
     if (!checker.IsValid()) throw UsageError{"--tokens: " + checker.Error()};
 
     TTLK table(path.c_str());
-    table.LoadData();
+    LoadWhole(table, path);
     TTLK reference(args.reference.c_str());
-    reference.LoadData();
+    LoadWhole(reference, args.reference);
     tlk::IgnoredFindings ignored;
     std::string error;
     if (!ignored.Load(tlk::IgnoredFindings::PathFor(path), &error)) throw Failure{error};

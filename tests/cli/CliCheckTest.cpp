@@ -96,6 +96,7 @@ TEST_F(CliCheck, WrongCommandLinesAndFailingFiles) {
 
     const Result missing = Run({"check", table_, "--reference", dir_.File("none.tlk")});
     EXPECT_EQ(missing.exit, 3);
+    EXPECT_EQ(missing.err.rfind("tlktool: " + dir_.File("none.tlk") + ": ", 0), 0u) << missing.err;
     dir_.Write("fr.tlk.ignore.jsonl", "{\"index\":0}\n");
     const Result badIgnores = Run({"check", table_, "--reference", reference_});
     EXPECT_EQ(badIgnores.exit, 3);
