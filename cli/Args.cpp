@@ -93,6 +93,23 @@ Args ParseArgs(const std::vector<std::string> &words) {
         } else if (name == "--count") {
             args.count = ParseNumber(name, takeValue());
             args.hasCount = true;
+        } else if (name == "--reference") {
+            args.reference = takeValue();
+            if (args.reference.empty()) throw UsageError{"--reference needs a file name"};
+        } else if (name == "--reference-codepage") {
+            args.referenceCodePage = takeValue();
+            if (args.referenceCodePage.empty())
+                throw UsageError{"--reference-codepage needs a name"};
+        } else if (name == "--checks") {
+            args.checks = takeValue();
+            if (args.checks.empty()) throw UsageError{"--checks needs a list of checks"};
+        } else if (name == "--skip") {
+            args.skip = takeValue();
+            if (args.skip.empty()) throw UsageError{"--skip needs a list of checks"};
+        } else if (name == "--tokens") {
+            args.tokens = takeValue();
+            args.hasTokens = true;
+            if (args.tokens.empty()) throw UsageError{"--tokens needs a regular expression"};
         } else {
             throw UsageError{"unknown option " + name};
         }

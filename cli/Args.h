@@ -31,6 +31,14 @@ struct Args {
     std::string prefer;  // merge: the side that settles conflicts
     std::string base;    // --base: the table a PO file was made from
     bool bom = false;
+    // check: the reference table, its page, the checks to run or to leave out, the
+    // token pattern.
+    std::string reference;
+    std::string referenceCodePage;
+    std::string checks;
+    std::string skip;
+    std::string tokens;
+    bool hasTokens = false;
 };
 
 // The words after the program's name, in UTF-8. Throws UsageError for an unknown

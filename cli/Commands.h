@@ -45,5 +45,6 @@ int RunAppend(const Args &args);
 int RunMerge(const Args &args);
 int RunExport(const Args &args);
 int RunImport(const Args &args);
+int RunCheck(const Args &args);
 
 }  // namespace cli

@@ -49,6 +49,17 @@ const char HelpText[] =
     "  import TEXTFILE -o FILE [--format jsonl|csv|po] [--base TABLE]\n"
     "                            a table from exported text; a translated PO file\n"
     "                            goes onto the table it was made from (--base)\n"
+    "  check TABLE --reference REF [--reference-codepage NAME]\n"
+    "        [--checks ID,ID | --skip ID,ID] [--tokens REGEX] [--format text|jsonl]\n"
+    "                            checks a translation against REF, the table in\n"
+    "                            the original language, entry by entry and for\n"
+    "                            consistency: one line per finding (INDEX CHECK:\n"
+    "                            MESSAGE), a count per check on stderr; findings\n"
+    "                            listed in TABLE.ignore.jsonl are left out; exit 1\n"
+    "                            when there are findings. Checks: tokens, newlines,\n"
+    "                            spaces, punctuation, doubled, double-space,\n"
+    "                            untranslated, empty, length, sound, missing,\n"
+    "                            inconsistent, reused (off unless --checks names it)\n"
     "\n"
     "Options:\n"
     "  --codepage NAME           code page of the texts (default: the system's,\n"
@@ -63,7 +74,8 @@ const char HelpText[] =
     "                            name of ADDITIONS, a table unless .jsonl/.csv);\n"
     "                            export, import: jsonl, csv or po (default: from\n"
     "                            the name of OUT or TEXTFILE; export: JSON lines\n"
-    "                            on stdout)\n"
+    "                            on stdout); check: text or jsonl (index, check,\n"
+    "                            message, text, reference)\n"
     "  -o OUT, --output OUT      append, merge, export, import: the file to write\n"
     "                            (written whole to a temporary file, then renamed;\n"
     "                            a device is written directly, - is stdout)\n"
@@ -72,11 +84,16 @@ const char HelpText[] =
     "  --prefer ours|theirs      merge: settle every conflict for that side\n"
     "  --bom                     export: begin a CSV with a UTF-8 byte order mark\n"
     "  --base TABLE              import: the table a PO file was made from\n"
+    "  --reference REF           check: the original-language table\n"
+    "  --reference-codepage NAME check: code page of REF (default: that of TABLE)\n"
+    "  --checks ID,ID            check: run only these checks\n"
+    "  --skip ID,ID              check: run all but these\n"
+    "  --tokens REGEX            check: what a token is (default <[^<>\\s]+>)\n"
     "  -h, --help                this text\n"
     "  --                        ends the options (for a TEXT that starts with -)\n"
     "\n"
     "Exit status: 0 done, 1 find matched nothing, diff found differences or\n"
-    "merge found conflicts, 2 wrong command line,\n"
+    "merge found conflicts, check found something, 2 wrong command line,\n"
     "3 the file or the output failed (the error's text is on stderr).\n";
 
 void PrintError(const char *text) {
@@ -108,13 +125,19 @@ int Run(const std::vector<std::string> &words) {
     const bool isExport = command == "export", isImport = command == "import";
     if (!args.output.empty() && command != "append" && command != "merge" && !isExport && !isImport)
         throw cli::UsageError{"-o belongs to append, merge, export and import"};
-    if (!args.format.empty() && command != "diff" && command != "append" && !isExport && !isImport)
+    if (!args.format.empty() && command != "diff" && command != "append" && !isExport &&
+        !isImport && command != "check")
         throw cli::UsageError{"--format belongs to diff, append, export and import"};
     if (args.reuse && command != "append") throw cli::UsageError{"--reuse belongs to append"};
     if (!args.prefer.empty() && command != "merge")
         throw cli::UsageError{"--prefer belongs to merge"};
     if (args.bom && !isExport) throw cli::UsageError{"--bom belongs to export"};
     if (!args.base.empty() && !isImport) throw cli::UsageError{"--base belongs to import"};
+    const bool isCheck = command == "check";
+    if (!isCheck && (!args.reference.empty() || !args.referenceCodePage.empty() ||
+                     !args.checks.empty() || !args.skip.empty() || args.hasTokens))
+        throw cli::UsageError{
+            "--reference, --reference-codepage, --checks, --skip and --tokens belong to check"};
 
     if (command == "info") return cli::RunInfo(args);
     if (isDump) return cli::RunDump(args);
@@ -125,6 +148,7 @@ int Run(const std::vector<std::string> &words) {
     if (command == "merge") return cli::RunMerge(args);
     if (isExport) return cli::RunExport(args);
     if (isImport) return cli::RunImport(args);
+    if (isCheck) return cli::RunCheck(args);
     throw cli::UsageError{"unknown command " + command};
 }
 

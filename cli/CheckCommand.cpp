@@ -1,0 +1,138 @@
+// tlktool check: a translated table against its original-language reference.
+#include <cstdio>
+
+#include "cli/Commands.h"
+#include "platform/CodePage.h"
+#include "tlk/ConsistencyIndex.h"
+#include "tlk/IgnoredFindings.h"
+#include "tlk/JsonLines.h"
+#include "tlk/TTLK.h"
+#include "tlk/TranslationChecks.h"
+
+namespace cli {
+
+namespace {
+
+const char Usage[] =
+    "usage: tlktool check TABLE --reference REF [--codepage NAME] [--reference-codepage NAME] "
+    "[--checks ID,ID | --skip ID,ID] [--tokens REGEX] [--format text|jsonl]";
+
+std::string CheckNames() {
+    std::string names;
+    for (const tlk::CheckInfo &info : tlk::AllChecks())
+        names += (names.empty() ? "" : ", ") + std::string(info.key);
+    return names;
+}
+
+// "tokens,newlines" as a set; throws UsageError for an unknown name.
+tlk::CheckSet ParseChecks(const std::string &option, const std::string &list) {
+    tlk::CheckSet set;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string key =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        tlk::CheckId id;
+        if (!tlk::CheckFromKey(key, &id))
+            throw UsageError{option + ": unknown check '" + key + "'; the checks are " +
+                             CheckNames()};
+        set[tlk::Bit(id)] = true;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return set;
+}
+
+}  // namespace
+
+int RunCheck(const Args &args) {
+    if (args.positional.size() != 2 || args.reference.empty()) throw UsageError{Usage};
+    const std::string &path = args.positional[1];
+    bool jsonl = false;
+    if (!args.format.empty()) {
+        if (args.format != "text" && args.format != "jsonl")
+            throw UsageError{"check: unknown format " + args.format + "; expected text or jsonl"};
+        jsonl = args.format == "jsonl";
+    }
+    if (!args.checks.empty() && !args.skip.empty())
+        throw UsageError{"--checks and --skip do not go together"};
+
+    // main has selected --codepage, if given, as the process's page: the table's.
+    const platform::CodePage &tablePage = platform::CodePage::Active();
+    platform::CodePage referencePage = tablePage;
+    if (!args.referenceCodePage.empty() &&
+        !platform::CodePage::Load(args.referenceCodePage.c_str(), &referencePage))
+        throw UsageError{"unknown or multi-byte code page " + args.referenceCodePage};
+
+    tlk::CheckOptions options;
+    if (!args.checks.empty()) options.enabled = ParseChecks("--checks", args.checks);
+    if (!args.skip.empty()) options.enabled &= ~ParseChecks("--skip", args.skip);
+    if (args.hasTokens) options.tokenPattern = args.tokens;
+    const tlk::TranslationChecker checker(options, tablePage, referencePage);
+    if (!checker.IsValid()) throw UsageError{"--tokens: " + checker.Error()};
+
+    TTLK table(path.c_str());
+    LoadWhole(table, path);
+    TTLK reference(args.reference.c_str());
+    LoadWhole(reference, args.reference);
+    tlk::IgnoredFindings ignored;
+    std::string error;
+    if (!ignored.Load(tlk::IgnoredFindings::PathFor(path), &error)) throw Failure{error};
+
+    std::vector<tlk::Finding> findings = tlk::CheckTable(checker, table, reference);
+    const std::size_t ignoredCount = ignored.RemoveIgnored(&findings);
+
+    Output out;
+    std::size_t perCheck[tlk::CheckKinds] = {};
+    for (const tlk::Finding &f : findings) {
+        ++perCheck[tlk::Bit(f.check)];
+        const char *key = tlk::InfoOf(f.check).key;
+        if (!jsonl) {
+            out.Line(std::to_string(f.index) + " " + key + ": " + f.message);
+            continue;
+        }
+        std::string &line = out.Buffer();
+        line += "{\"index\":" + std::to_string(f.index) + ",\"check\":\"" + key + "\",\"message\":";
+        // The message is UTF-8 already: only quotes, backslashes and control
+        // characters need escaping.
+        line += '"';
+        for (const char c : f.message) {
+            if (c == '"' || c == '\\') {
+                line += '\\';
+                line += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
+                line += escape;
+            } else {
+                line += c;
+            }
+        }
+        line += "\",\"text\":";
+        const std::string_view text = table.TextView(f.index);
+        tlk::AppendJsonString(tablePage, text.data(), text.size(), line);
+        line += ",\"reference\":";
+        const std::string_view original = reference.TextView(f.index);
+        tlk::AppendJsonString(referencePage, original.data(), original.size(), line);
+        if (f.check == tlk::CheckId::Missing) line += ",\"last\":" + std::to_string(f.last);
+        if (!f.entries.empty()) {
+            line += ",\"entries\":[";
+            for (std::size_t k = 0; k < f.entries.size(); ++k)
+                line += (k == 0 ? "" : ",") + std::to_string(f.entries[k]);
+            line += ']';
+        }
+        line += "}\n";
+        out.FlushIfFull();
+    }
+    out.Finish();
+
+    for (const tlk::CheckInfo &info : tlk::AllChecks())
+        if (perCheck[tlk::Bit(info.id)] != 0)
+            std::fprintf(stderr, "%s: %zu\n", info.key, perCheck[tlk::Bit(info.id)]);
+    std::fprintf(stderr, "%zu finding%s", findings.size(), findings.size() == 1 ? "" : "s");
+    if (ignoredCount != 0) std::fprintf(stderr, ", %zu ignored", ignoredCount);
+    std::fputc('\n', stderr);
+    return findings.empty() ? ExitOk : ExitNoMatch;
+}
+
+}  // namespace cli

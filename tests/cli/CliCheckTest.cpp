@@ -1,0 +1,167 @@
+// tlktool check: a translated table against its reference.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/CliFixture.h"
+#include "platform/CodePage.h"
+#include "tlk/ConsistencyIndex.h"
+#include "tlk/IgnoredFindings.h"
+
+using namespace testing_tlk;
+
+namespace {
+
+class CliCheck : public CliTest {
+protected:
+    void SetUp() override {
+        reference_ = dir_.Write("en.tlk", TableBuilder()
+                                              .Entry("Hello, <PlayerName>.")
+                                              .Entry("Farewell.")
+                                              .Entry("Where is the caf\xE9?", "vo_1")
+                                              .Entry("Farewell.")
+                                              .Bytes());
+        table_ = dir_.Write("fr.tlk", TableBuilder()
+                                          .Entry("Bonjour, mon ami.")
+                                          .Entry("Adieu.")
+                                          .Entry("O\xF9 est le caf\xE9?", "vo_1")
+                                          .Entry("Au revoir.")
+                                          .Bytes());
+    }
+
+    std::string reference_, table_;
+};
+
+TEST_F(CliCheck, ListsFindingsWithACountPerCheck) {
+    const Result r = Run({"check", table_, "--reference", reference_});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out,
+              "0 tokens: missing <PlayerName>\n"
+              "1 inconsistent: \"Farewell.\" is translated 2 ways: \"Adieu.\" (1), \"Au "
+              "revoir.\" (3)\n");
+    EXPECT_EQ(r.err, "tokens: 1\ninconsistent: 1\n2 findings\n");
+
+    // --checks runs only those; --skip all but those.
+    Result only = Run({"check", table_, "--reference", reference_, "--checks", "tokens,empty"});
+    EXPECT_EQ(only.exit, 1);
+    EXPECT_EQ(only.out, "0 tokens: missing <PlayerName>\n");
+    Result none =
+        Run({"check", table_, "--reference", reference_, "--skip", "tokens,inconsistent"});
+    EXPECT_EQ(none.exit, 0);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "0 findings\n");
+
+    // A token pattern of one's own: {PlayerName} is one, <PlayerName> is not.
+    Result tokens = Run({"check", table_, "--reference", reference_, "--tokens", "\\{\\w+\\}",
+                         "--checks", "tokens"});
+    EXPECT_EQ(tokens.exit, 0) << tokens.out;
+}
+
+TEST_F(CliCheck, EachTableIsReadInItsOwnCodePage) {
+    // The same bytes: "й" in windows-1251 is not the reference's "é".
+    const std::string &copy = dir_.Write("copy.tlk", ReadBytes(reference_));
+    const Result same = Run({"check", copy, "--reference", reference_, "--checks", "untranslated"});
+    EXPECT_EQ(same.exit, 1);
+    EXPECT_EQ(same.out,
+              "0 untranslated: the same as the reference\n1 untranslated: the same as the "
+              "reference\n2 untranslated: the same as the reference\n3 untranslated: the same as "
+              "the reference\n");
+    const Result cyrillic =
+        Run({"check", copy, "--reference", reference_, "--codepage", "windows-1251",
+             "--reference-codepage", "windows-1252", "--checks", "untranslated"});
+    EXPECT_EQ(cyrillic.exit, 1);
+    EXPECT_EQ(cyrillic.out,
+              "0 untranslated: the same as the reference\n1 untranslated: the same as the "
+              "reference\n3 untranslated: the same as the reference\n");
+}
+
+TEST_F(CliCheck, WrongCommandLinesAndFailingFiles) {
+    const std::vector<std::vector<std::string>> usage = {
+        {"check", table_},
+        {"check", table_, "--reference", reference_, "--checks", "tokens,colour"},
+        {"check", table_, "--reference", reference_, "--checks", "tokens", "--skip", "empty"},
+        {"check", table_, "--reference", reference_, "--tokens", "<(Var"},
+        {"check", table_, "--reference", reference_, "--format", "csv"},
+        {"check", table_, "--reference", reference_, "--reference-codepage", "utf-8"},
+        {"info", table_, "--reference", reference_},
+    };
+    for (const auto &args : usage) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.exit, 2) << args.back() << ": " << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_NE(Run(usage[1]).err.find("unknown check 'colour'"), std::string::npos);
+
+    const Result missing = Run({"check", table_, "--reference", dir_.File("none.tlk")});
+    EXPECT_EQ(missing.exit, 3);
+    EXPECT_EQ(missing.err.rfind("tlktool: " + dir_.File("none.tlk") + ": ", 0), 0u) << missing.err;
+    dir_.Write("fr.tlk.ignore.jsonl", "{\"index\":0}\n");
+    const Result badIgnores = Run({"check", table_, "--reference", reference_});
+    EXPECT_EQ(badIgnores.exit, 3);
+    EXPECT_EQ(badIgnores.err,
+              "tlktool: " + table_ + ".ignore.jsonl:1: expected \"check\", the name of a check\n");
+}
+
+TEST_F(CliCheck, AnIgnoredFindingStaysOutUntilItsTextChanges) {
+    // The ignore file as the editor writes it, made here through the core.
+    tlk::IgnoredFindings list;
+    {
+        TTLK table(table_.c_str()), reference(reference_.c_str());
+        table.LoadData();
+        reference.LoadData();
+        const tlk::TranslationChecker checker(tlk::CheckOptions{}, platform::CodePage::Active(),
+                                              platform::CodePage::Active());
+        const std::vector<tlk::Finding> findings = tlk::CheckTable(checker, table, reference);
+        ASSERT_EQ(findings.size(), 2u);
+        list.Ignore(findings[0]);
+        std::string error;
+        ASSERT_TRUE(list.Save(tlk::IgnoredFindings::PathFor(table_), &error)) << error;
+    }
+    const Result r = Run({"check", table_, "--reference", reference_});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out.substr(0, 2), "1 ");
+    EXPECT_EQ(r.err, "inconsistent: 1\n1 finding, 1 ignored\n");
+
+    const std::string &changed = dir_.Write("fr.tlk", TableBuilder()
+                                                          .Entry("Salut, mon ami.")
+                                                          .Entry("Adieu.")
+                                                          .Entry("O\xF9 est le caf\xE9?", "vo_1")
+                                                          .Entry("Adieu.")
+                                                          .Bytes());
+    const Result again = Run({"check", changed, "--reference", reference_});
+    EXPECT_EQ(again.exit, 1);
+    EXPECT_EQ(again.out, "0 tokens: missing <PlayerName>\n");
+}
+
+// A second reader, Python's json module, reads every line as written.
+TEST_F(CliCheck, JsonLinesReadBackInAnotherReader) {
+    if (!HasPosixTools()) GTEST_SKIP() << "no python3 here";
+    const std::string &reference = dir_.Write("ref.tlk", TableBuilder()
+                                                             .Entry("Caf\xE9 \"Ostrava\"\nopen.")
+                                                             .Entry("Farewell.")
+                                                             .Entry("Gone.")
+                                                             .Bytes());
+    const std::string &table =
+        dir_.Write("tr.tlk", TableBuilder().Entry("Caf\xE9 \"Ostrava\"\nopen.").Entry("").Bytes());
+    const Result r = Run({"check", table, "--reference", reference, "--format", "jsonl"});
+    ASSERT_EQ(r.exit, 1) << r.err;
+    const std::string &out = dir_.Write("out.jsonl", r.out);
+    const std::string &script =
+        dir_.Write("read.py",
+                   "import json, sys\n"
+                   "for line in open(sys.argv[1], encoding='utf-8'):\n"
+                   "    o = json.loads(line)\n"
+                   "    print(o['index'], o['check'], o['message'], ascii(o['text']),\n"
+                   "          ascii(o['reference']), o.get('last'))\n");
+    const std::string &printed = dir_.File("printed.txt");
+    ASSERT_EQ(std::system(("python3 " + script + " " + out + " > " + printed).c_str()), 0);
+    EXPECT_EQ(ReadBytes(printed),
+              "0 untranslated the same as the reference 'Caf\\xe9 \"Ostrava\"\\nopen.' "
+              "'Caf\\xe9 \"Ostrava\"\\nopen.' None\n"
+              "1 empty empty, the reference has text '' 'Farewell.' None\n"
+              "2 missing entry 2 of the reference is missing '' 'Gone.' 2\n");
+}
+
+}  // namespace
