@@ -45,6 +45,11 @@ void TEntryCommands::EditFocusedEntry(TListView *list) {
     TTLK &table = document_.Table();
     frmEdit->EntryIndex = row;
     frmEdit->Page = &document_.Page();
+    frmEdit->FindingsOf = nullptr;
+    if (findings_)
+        frmEdit->FindingsOf = [source = findings_, i](const QString &text, const QString &misc) {
+            return source(i, text, misc);
+        };
     TEntryValues values;
     bool accepted = false;
     gui::Guarded([&] {

@@ -3,7 +3,9 @@
 // and where the list's selection goes after a change: the row a command worked on, or
 // where an undone or redone step happened.
 #include <QObject>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/TableChange.h"
@@ -24,6 +26,11 @@ public:
                    const Actions &actions, QWidget *window);
 
     void SetEnabled(bool enabled);
+    // What the translator checks find in an entry's text and name as typed, for the
+    // entry editor; null while no checks run.
+    using FindingsSource =
+        std::function<QStringList(std::uint32_t entry, const QString &text, const QString &misc)>;
+    void SetFindingsSource(FindingsSource source) { findings_ = std::move(source); }
 
     void EditFocusedEntry(TListView *list);
     void ClearFocusedEntry(TListView *list);
@@ -47,4 +54,5 @@ private:
     TFilterBar *filter_;
     Actions actions_;
     QWidget *window_;
+    FindingsSource findings_;
 };

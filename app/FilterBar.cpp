@@ -39,6 +39,9 @@ TFilterBar::TFilterBar(TTableDocument &document, TListView *list, QWidget *paren
                             QStringLiteral("differs from reference"),
                             QStringLiteral("missing in reference")});
     ReferenceBox->setVisible(false);
+    FindingsBox = new QComboBox(this);
+    FindingsBox->setObjectName(QStringLiteral("FilterFindingsBox"));
+    FindingsBox->setVisible(false);
     StateLabel = new QLabel(this);
     StateLabel->setObjectName(QStringLiteral("FilterStateLabel"));
     StateLabel->setTextFormat(Qt::PlainText);
@@ -50,6 +53,7 @@ TFilterBar::TFilterBar(TTableDocument &document, TListView *list, QWidget *paren
     row->addWidget(RegexBox);
     row->addWidget(EmptyBox);
     row->addWidget(ReferenceBox);
+    row->addWidget(FindingsBox);
     row->addWidget(StateLabel);
 
     timer_.setInterval(0);
@@ -58,6 +62,7 @@ TFilterBar::TFilterBar(TTableDocument &document, TListView *list, QWidget *paren
     for (QCheckBox *box : {CaseBox, RegexBox, EmptyBox})
         connect(box, &QCheckBox::toggled, this, [this] { Start(); });
     connect(ReferenceBox, &QComboBox::currentIndexChanged, this, [this] { Start(); });
+    connect(FindingsBox, &QComboBox::currentIndexChanged, this, [this] { Start(); });
     // Opening or closing a table shows every entry: the filter is cleared with it.
     connect(list_->Model(), &TEntryListModel::FilterDropped, this, [this] {
         if (!clearing_) Clear();
@@ -88,18 +93,20 @@ bool TFilterBar::eventFilter(QObject *watched, QEvent *event) {
 
 bool TFilterBar::IsActive() const {
     return !FilterEdit->text().isEmpty() || EmptyBox->isChecked() ||
-           (reference_ != nullptr && ReferenceBox->currentIndex() > 0);
+           (reference_ != nullptr && ReferenceBox->currentIndex() > 0) ||
+           (picker_ && FindingsBox->currentIndex() > 0);
 }
 
 void TFilterBar::Clear() {
     clearing_ = true;
     {
-        const QSignalBlocker quiet[] = {QSignalBlocker(FilterEdit), QSignalBlocker(CaseBox),
-                                        QSignalBlocker(RegexBox), QSignalBlocker(EmptyBox),
-                                        QSignalBlocker(ReferenceBox)};
+        const QSignalBlocker quiet[] = {QSignalBlocker(FilterEdit),   QSignalBlocker(CaseBox),
+                                        QSignalBlocker(RegexBox),     QSignalBlocker(EmptyBox),
+                                        QSignalBlocker(ReferenceBox), QSignalBlocker(FindingsBox)};
         FilterEdit->clear();
         EmptyBox->setChecked(false);
         ReferenceBox->setCurrentIndex(0);
+        FindingsBox->setCurrentIndex(0);
     }
     timer_.stop();
     filter_.reset();
@@ -141,6 +148,26 @@ void TFilterBar::SetReference(const tlk::ReferenceCompare *reference) {
     if (wasUsed || (reference != nullptr && ReferenceBox->currentIndex() > 0)) Start();
 }
 
+void TFilterBar::SetFindingChoices(const QStringList &choices,
+                                   std::function<bool(std::uint32_t, int)> picker) {
+    const bool wasUsed = picker_ && FindingsBox->currentIndex() > 0;
+    const QString chosen = FindingsBox->currentText();
+    picker_ = choices.isEmpty() ? nullptr : std::move(picker);
+    {
+        const QSignalBlocker quiet(FindingsBox);
+        FindingsBox->clear();
+        if (picker_) {
+            FindingsBox->addItem(QStringLiteral("all entries"));
+            FindingsBox->addItems(choices);
+            FindingsBox->setCurrentIndex(std::max(0, FindingsBox->findText(chosen)));
+        }
+    }
+    FindingsBox->setVisible(static_cast<bool>(picker_));
+    lastFilter_.reset();
+    lastResult_ = {};
+    if (wasUsed || IsActive()) Start();
+}
+
 void TFilterBar::Start() {
     timer_.stop();
     filter_.reset();
@@ -158,6 +185,9 @@ void TFilterBar::Start() {
         options.reference = reference_;
         options.referenceState = static_cast<tlk::ReferenceState>(ReferenceBox->currentIndex() - 1);
     }
+    if (picker_ && FindingsBox->currentIndex() > 0)
+        options.picked = [picker = picker_, choice = FindingsBox->currentIndex()](
+                             std::uint32_t entry) { return picker(entry, choice); };
     QByteArray pattern;
     if (!document_.FromText(FilterEdit->text(), &pattern)) {
         // A character the code page cannot hold occurs in no entry.

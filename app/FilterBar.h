@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     QCheckBox *EmptyBox = nullptr;
     // Against the reference table: any state, or one of the three.
     QComboBox *ReferenceBox = nullptr;
+    // Entries by their findings: any, or one choice per check; shown while the
+    // translator checks run.
+    QComboBox *FindingsBox = nullptr;
     // "filtering...", how many entries show, or why nothing can be filtered.
     QLabel *StateLabel = nullptr;
 
@@ -39,6 +43,10 @@ public:
     void Clear();
     // The reference the filter's reference states compare with, or null.
     void SetReference(const tlk::ReferenceCompare *reference);
+    // The choices of FindingsBox after "any entry" and what says whether an entry
+    // passes choice k (1-based); no choices hide the box.
+    void SetFindingChoices(const QStringList &choices,
+                           std::function<bool(std::uint32_t entry, int choice)> picker);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,6 +66,7 @@ private:
     TTableDocument &document_;
     TListView *list_;
     const tlk::ReferenceCompare *reference_ = nullptr;
+    std::function<bool(std::uint32_t, int)> picker_;
     std::optional<tlk::EntryFilter> filter_;
     // The scan in progress: over the whole table from next_, or over the entries of
     // the last result (narrowing_) from position next_ in it.

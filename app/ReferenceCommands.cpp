@@ -45,6 +45,14 @@ QString TReferenceCommands::Text(std::uint32_t entry) const {
     return reference_->Text(entry);
 }
 
+const TTLK *TReferenceCommands::Table() const {
+    return reference_->Table();
+}
+
+const platform::CodePage &TReferenceCommands::Page() const {
+    return reference_->Page();
+}
+
 void TReferenceCommands::CompareWith() {
     if (!ReferenceDialog.Execute()) return;
     QInputDialog ask(window_);
@@ -73,6 +81,7 @@ void TReferenceCommands::CompareWith() {
     ShareTextWidth();
     filter_->SetReference(reference_->Compare());
     closeReference_->setEnabled(true);
+    Q_EMIT referenceChanged();
 }
 
 void TReferenceCommands::ShareTextWidth() {
@@ -87,6 +96,8 @@ void TReferenceCommands::ShareTextWidth() {
 void TReferenceCommands::CloseReference() {
     filter_->SetReference(nullptr);
     list_->Model()->SetReferenceColumn(false);
+    const bool wasOpen = reference_->IsOpen();
     reference_->Close();
     closeReference_->setEnabled(false);
+    if (wasOpen) Q_EMIT referenceChanged();
 }

@@ -14,6 +14,10 @@ class TFilterBar;
 class TListView;
 class TReferenceTable;
 class TTableDocument;
+class TTLK;
+namespace platform {
+class CodePage;
+}
 
 class TReferenceCommands : public QObject {
     Q_OBJECT
@@ -27,7 +31,15 @@ public:
     void CloseReference();
     // The reference's text of an entry, or a null string.
     QString Text(std::uint32_t entry) const;
+    // The open reference and its page, or null.
+    const TTLK *Table() const;
+    const platform::CodePage &Page() const;
 
+Q_SIGNALS:
+    // A reference was opened or closed, or is read in another page.
+    void referenceChanged();
+
+public:
     gui::FileDialog ReferenceDialog{gui::FileDialog::Kind::Open,
                                     QStringLiteral("Vardelm TLK files (*.tlk)|*.tlk")};
 

@@ -28,6 +28,8 @@ public:
     // The reference's text of entry, or a null string beyond its end.
     QString Text(std::uint32_t entry) const;
     const tlk::ReferenceCompare *Compare() const { return compare_ ? &*compare_ : nullptr; }
+    // The reference itself while open, or null.
+    const TTLK *Table() const { return table_.get(); }
 
 private:
     QString path_;

@@ -2,17 +2,21 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include "app/CheckCommands.h"
 #include "app/CodePageCommands.h"
 #include "app/CodePageMenu.h"
 #include "app/EntryCommands.h"
 #include "app/FileCommands.h"
 #include "app/FilterBar.h"
+#include "app/FindingsPane.h"
 #include "app/PreviewPane.h"
 #include "app/ReferenceCommands.h"
 #include "app/SearchCommands.h"
@@ -21,6 +25,8 @@
 #include "app/TableDocument.h"
 #include "app/TableTransfer.h"
 #include "forms/frmAbout.h"
+#include "forms/frmCheckSettings.h"
+#include "gui/Convert.h"
 #include "gui/ErrorText.h"
 #include "gui/FileDialog.h"
 #include "gui/Modal.h"
@@ -154,6 +160,12 @@ void TfrmMain::CreateMenus() {
     PreviewPane1 = View1->addAction(QStringLiteral("Preview pane"));
     PreviewPane1->setObjectName(QStringLiteral("PreviewPane1"));
     PreviewPane1->setCheckable(true);
+    Findings1 = View1->addAction(QStringLiteral("Findings"));
+    Findings1->setObjectName(QStringLiteral("Findings1"));
+    Findings1->setCheckable(true);
+    Findings1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    CheckSettings1 = View1->addAction(QStringLiteral("Translator check settings..."));
+    CheckSettings1->setObjectName(QStringLiteral("CheckSettings1"));
 
     connect(About1, &QAction::triggered, this, [this] { About1Click(); });
 }
@@ -175,9 +187,58 @@ void TfrmMain::CreateControllers() {
     Recent = Files->Recent;
     CodePageMenu = CodePages->Menu;
 
+    CreateChecks();
     connect(Document, &TTableDocument::openChanged, ListView1, &QWidget::setEnabled);
     connect(Document, &TTableDocument::fileNameChanged, this, [this] { ShowTitle(); });
     connect(Document, &TTableDocument::failed, this, &gui::ShowErrorText);
+}
+
+void TfrmMain::CreateChecks() {
+    Checks = new TCheckCommands(*Document, *References, this);
+    FindingsPane1 = new TFindingsPane(*Checks, *Entries, ListView1);
+    FindingsDock = new QDockWidget(QStringLiteral("Findings"), this);
+    FindingsDock->setObjectName(QStringLiteral("FindingsDock"));
+    FindingsDock->setWidget(FindingsPane1);
+    addDockWidget(Qt::BottomDockWidgetArea, FindingsDock);
+    FindingsDock->setVisible(false);
+    connect(Findings1, &QAction::toggled, FindingsDock, &QWidget::setVisible);
+    connect(FindingsDock, &QDockWidget::visibilityChanged, Findings1, [this](bool visible) {
+        // Closed by its own button: the menu item follows.
+        if (!visible && !FindingsDock->isVisible()) Findings1->setChecked(false);
+    });
+    connect(CheckSettings1, &QAction::triggered, this, [this] {
+        TfrmCheckSettings dialog(this);
+        dialog.SetOptions(Checks->Options());
+        if (gui::ShowModal(dialog, this) == QDialog::Accepted) Checks->SetOptions(dialog.Options());
+    });
+    Entries->SetFindingsSource(
+        [this](std::uint32_t entry, const QString &text, const QString &misc) {
+            QByteArray textBytes, miscBytes;
+            if (!Document->FromText(gui::ReplaceCrLf(text), &textBytes) ||
+                !Document->FromText(misc, &miscBytes))
+                return QStringList();
+            return Checks->FindingsFor(entry, textBytes, miscBytes);
+        });
+    // The filter offers the findings while the checks run.
+    connect(Checks, &TCheckCommands::findingsChanged, this, [this] {
+        static const auto choices = [] {
+            QStringList names{QStringLiteral("has findings")};
+            for (const tlk::CheckInfo &info : tlk::AllChecks())
+                names << QStringLiteral("%1 (%2)").arg(QLatin1String(info.name),
+                                                       QLatin1String(info.key));
+            return names;
+        }();
+        if (Checks->IsRunning() == FilterBar1->FindingsBox->isVisibleTo(FilterBar1)) return;
+        if (!Checks->IsRunning()) {
+            FilterBar1->SetFindingChoices({}, nullptr);
+            return;
+        }
+        FilterBar1->SetFindingChoices(choices, [this](std::uint32_t entry, int choice) {
+            if (choice == 1) return Checks->EntryHas(entry, nullptr);
+            const auto check = static_cast<tlk::CheckId>(choice - 2);
+            return Checks->EntryHas(entry, &check);
+        });
+    });
 }
 
 QString TfrmMain::PanelText(int panel) const {

@@ -16,7 +16,10 @@ class QMenu;
 class QMenuBar;
 class QStatusBar;
 class QUndoStack;
+class QDockWidget;
+class TCheckCommands;
 class TCodePageCommands;
+class TFindingsPane;
 class TCodePageMenu;
 class TEntryCommands;
 class TFileCommands;
@@ -106,6 +109,10 @@ public:
     QMenu *RecentFiles1 = nullptr;  // File, Recent files
     QMenu *View1 = nullptr;
     QAction *PreviewPane1 = nullptr;  // View, Preview pane (checkable)
+    QAction *Findings1 = nullptr;     // View, Findings (checkable): the translator checks
+    QAction *CheckSettings1 = nullptr;
+    QDockWidget *FindingsDock = nullptr;
+    TFindingsPane *FindingsPane1 = nullptr;
     TFilterBar *FilterBar1 = nullptr;
     TPreviewPane *Preview = nullptr;
     TStatusPanels *Status = nullptr;
@@ -116,6 +123,7 @@ public:
     TSearchCommands *Searches = nullptr;
     TReferenceCommands *References = nullptr;
     TCodePageCommands *CodePages = nullptr;
+    TCheckCommands *Checks = nullptr;
     // Shortcuts to what the controllers hold.
     TReplaceCommands *Replacer = nullptr;
     TTableTransfer *Transfer = nullptr;
@@ -131,6 +139,7 @@ private:
     void CreateMenus();
     void CreateControllers();
     void CreateDesktopComponents();
+    void CreateChecks();
     void StoreSettings();
     void DisableCommands();
     void EnableCommands();

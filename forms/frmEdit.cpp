@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
+#include <algorithm>
 
 #include "gui/CodePageText.h"
 #include "gui/Convert.h"
@@ -82,6 +83,12 @@ TfrmEdit::TfrmEdit(QWidget *parent)
     for (QWidget *inside : GroupBox1->findChildren<QWidget *>()) inside->setPalette(normal);
 
     CheckBox1 = new QCheckBox(QStringLiteral("Advanced"), this);
+    FindingsLabel = new QLabel(this);
+    FindingsLabel->setObjectName(QStringLiteral("FindingsLabel"));
+    FindingsLabel->setTextFormat(Qt::PlainText);
+    FindingsLabel->setWordWrap(true);
+    FindingsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FindingsLabel->setVisible(false);
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -110,6 +117,7 @@ TfrmEdit::TfrmEdit(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowFindings(); });
     connect(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
     connect(Edit3, &QLineEdit::textChanged, this, [this] { Edit3Change(); });
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
@@ -215,6 +223,16 @@ void TfrmEdit::LayOut() {
     Button1->setGeometry(24, h - (DesignHeight - 281), 75, 25);
     Button2->setGeometry(128, h - (DesignHeight - 281), 75, 25);
     CheckBox1->setGeometry(232, h - (DesignHeight - 280), 73, 17);
+    FindingsLabel->setGeometry(312, h - (DesignHeight - 276), std::max(40, w - 320), 44);
+}
+
+void TfrmEdit::ShowFindings() {
+    FindingsLabel->setVisible(static_cast<bool>(FindingsOf));
+    if (!FindingsOf) return;
+    const QStringList findings = FindingsOf(GetEntryText(), GetMiscName());
+    FindingsLabel->setText(findings.isEmpty() ? QStringLiteral("No findings.")
+                                              : findings.join(QLatin1Char('\n')));
+    FindingsLabel->setToolTip(FindingsLabel->text());
 }
 
 void TfrmEdit::FormActivate() {
@@ -224,11 +242,13 @@ void TfrmEdit::FormActivate() {
     Edit2->setText(QString::number(Unk1Value));
     Edit3->setText(QString::number(Unk2Value));
     Memo1->setFocus();
+    ShowFindings();
 }
 
 void TfrmEdit::Memo1Change() {
     Label2->setText(QStringLiteral("(Total lines: %1)").arg(LineCount()));
     Label2->adjustSize();
+    ShowFindings();
 }
 
 void TfrmEdit::Edit2Change() {

@@ -2,7 +2,9 @@
 // The entry editor: one entry's Misc. name, its text and, behind "Advanced", its two
 // numbers. It only carries values in and out; the main window does the table calls.
 #include <QDialog>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -43,6 +45,11 @@ public:
     std::int32_t EntryIndex = 0;
     // The page the entry's bytes are typed in: Ok is refused for a character it lacks.
     const platform::CodePage *Page = nullptr;
+    // While set, what the translator checks find in the text and name as typed, shown
+    // beside the buttons and brought up to date at each keystroke.
+    std::function<QStringList(const QString &text, const QString &misc)> FindingsOf;
+    QLabel *FindingsLabel = nullptr;
+    void ShowFindings();
 
     QString GetMiscName() const;
     void SetMiscName(const QString &name);

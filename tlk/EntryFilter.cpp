@@ -35,9 +35,10 @@ bool EntryFilter::Accepts(const TTLK &table, std::uint32_t entry, SearchError *e
     if (options_.reference != nullptr &&
         options_.reference->StateOf(table, entry) != options_.referenceState)
         return false;
-    if (matcher_.IsEmpty()) return true;
-    return matcher_.Find(text, 0, false, error) ||
-           matcher_.Find(table.MiscView(entry), 0, false, error);
+    if (!matcher_.IsEmpty() && !matcher_.Find(text, 0, false, error) &&
+        !matcher_.Find(table.MiscView(entry), 0, false, error))
+        return false;
+    return !options_.picked || options_.picked(entry);
 }
 
 template <typename EntryAt>
@@ -84,7 +85,7 @@ ScanStatus EntryFilter::Scan(const TTLK &table, std::span<const std::uint32_t> e
 
 bool EntryFilter::Narrows(const EntryFilter &previous) const {
     const FilterOptions &a = options_, &b = previous.options_;
-    return IsValid() && previous.IsValid() && !a.regex && !b.regex &&
+    return IsValid() && previous.IsValid() && !a.regex && !b.regex && !a.picked && !b.picked &&
            a.caseSensitive == b.caseSensitive && a.emptyTextsOnly == b.emptyTextsOnly &&
            a.reference == b.reference &&
            (a.reference == nullptr || a.referenceState == b.referenceState) &&

@@ -4,6 +4,7 @@
 // reads the table and works on any range of entries.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ struct FilterOptions {
     // filter.
     const ReferenceCompare *reference = nullptr;
     ReferenceState referenceState = ReferenceState::Same;
+    // Only the entries this says yes to (such as those with findings); called for
+    // each entry the other criteria pass.
+    std::function<bool(std::uint32_t entry)> picked;
 };
 
 enum class ScanStatus { Done, Cancelled, Failed };

@@ -1,0 +1,176 @@
+// The translator checks in the editor: the findings pane, the filter's findings, the
+// entry editor's findings as typed, "use this translation for all", the ignore file and
+// the settings dialog, driven through the menus.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QUndoStack>
+
+#include "EditorFixture.h"
+#include "app/CheckCommands.h"
+#include "app/FilterBar.h"
+#include "app/FindingsPane.h"
+#include "forms/frmCheckSettings.h"
+#include "forms/frmEdit.h"
+
+namespace {
+
+class ChecksTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        std::vector<TlkEntry> reference = NumberedEntries(6);
+        reference[1].text = "Hello <PlayerName>.";
+        reference[2].text = "Open the door";
+        reference[3].text = "Open the door";
+        reference[4].text = "Where?";
+        std::vector<TlkEntry> table = reference;
+        table[0].text = "Texte 0";
+        table[1].text = "Bonjour.";  // the token is missing
+        table[2].text = "Ouvre la porte";
+        table[3].text = "Ouvrez la porte";  // the same original, another translation
+        table[4].text = "Ou?";
+        table[5].text = "Texte 5";
+        path_ = WriteTable("fr.tlk", table);
+        Open(path_);
+        files_.QueueFile(QString::fromStdString(WriteTable("en.tlk", reference)));
+        WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
+        Trigger("CompareWith1");
+        Trigger("Findings1");
+        pane_ = main_->FindingsPane1;
+    }
+    // The pane's rows as "index check".
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> rows;
+        const QAbstractItemModel *model = pane_->View->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            rows.push_back(model->index(r, 0).data().toString().toStdString() + " " +
+                           model->index(r, 1).data().toString().toStdString());
+        return rows;
+    }
+    void SelectFinding(const std::string &row) {
+        const std::vector<std::string> rows = Shown();
+        const auto at = std::find(rows.begin(), rows.end(), row);
+        ASSERT_NE(at, rows.end()) << row;
+        pane_->View->setCurrentIndex(pane_->View->model()->index(int(at - rows.begin()), 0));
+    }
+    std::string path_;
+    TFindingsPane *pane_ = nullptr;
+};
+
+TEST_F(ChecksTest, ThePaneListsTheFindingsAndFollowsAnEdit) {
+    EXPECT_TRUE(main_->FindingsDock->isVisible());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 tokens", "2 inconsistent"}));
+    EXPECT_EQ(pane_->Summary->text(), "2 findings (tokens: 1, inconsistent: 1)");
+
+    // Enter on a finding goes to its entry.
+    SelectFinding("1 tokens");
+    pane_->View->setFocus();
+    Press(Qt::Key_Return);
+    EXPECT_EQ(FocusedRow(), 1);
+
+    // The entry editor shows what is wrong as it is typed, before Ok.
+    WhenModal<TfrmEdit> edit([](TfrmEdit *d) {
+        EXPECT_TRUE(d->FindingsLabel->isVisible());
+        EXPECT_TRUE(d->FindingsLabel->text().startsWith("tokens: "))
+            << d->FindingsLabel->text().toStdString();
+        d->Memo1->selectAll();
+        TypeText(d->Memo1, "Bonjour <PlayerName>.");
+        EXPECT_EQ(d->FindingsLabel->text(), "No findings.");
+        d->Button1->click();
+    });
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"2 inconsistent"}));
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 tokens", "2 inconsistent"}));
+}
+
+TEST_F(ChecksTest, TheFilterShowsTheEntriesWithFindings) {
+    QComboBox *box = main_->FilterBar1->FindingsBox;
+    ASSERT_TRUE(box->isVisibleTo(main_->FilterBar1));
+    box->setCurrentIndex(box->findText("has findings"));
+    for (int i = 0; i < 1000 && main_->FilterBar1->IsRunning(); ++i) QTest::qWait(1);
+    std::vector<int> shown;
+    for (const Row &row : Rows()) shown.push_back(row.index.toInt());
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3}));
+    box->setCurrentIndex(box->findText("Tokens (tokens)"));
+    for (int i = 0; i < 1000 && main_->FilterBar1->IsRunning(); ++i) QTest::qWait(1);
+    shown.clear();
+    for (const Row &row : Rows()) shown.push_back(row.index.toInt());
+    EXPECT_EQ(shown, (std::vector<int>{1}));
+    Trigger("CloseReference1");
+    EXPECT_FALSE(box->isVisibleTo(main_->FilterBar1));
+    EXPECT_EQ(main_->ListView1->ItemCount(), 6);
+}
+
+TEST_F(ChecksTest, OneTranslationForTheWholeGroupIsOneStep) {
+    ClickRow(3);
+    SelectFinding("2 inconsistent");
+    ASSERT_TRUE(pane_->UseForAll->isEnabled());
+    EXPECT_EQ(pane_->UseForAll->text(), "Use this translation for all 2 entries");
+    pane_->UseForAll->trigger();
+    EXPECT_EQ(main_->Tlk.TextView(2), "Ouvrez la porte");  // the focused entry's translation
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 tokens"}));
+    EXPECT_EQ(main_->UndoStack->count(), 1);
+    Trigger("Undo1");
+    EXPECT_EQ(main_->Tlk.TextView(2), "Ouvre la porte");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 tokens", "2 inconsistent"}));
+}
+
+TEST_F(ChecksTest, AnIgnoredFindingStaysIgnoredUntilItsTextChanges) {
+    SelectFinding("1 tokens");
+    pane_->IgnoreFinding->trigger();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"2 inconsistent"}));
+    const std::string ignoreFile = path_ + ".ignore.jsonl";
+    EXPECT_NE(ReadBytes(ignoreFile).find("\"check\":\"tokens\""), std::string::npos);
+    pane_->ShowIgnored->setChecked(true);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 tokens (ignored)", "2 inconsistent"}));
+    pane_->ShowIgnored->setChecked(false);
+
+    // Still ignored once the table is opened again.
+    Trigger("Close1");
+    Open(path_);
+    files_.QueueFile(QString::fromStdString(Path("en.tlk")));
+    WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
+    Trigger("CompareWith1");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"2 inconsistent"}));
+
+    // Another text, another finding: it comes back.
+    ClickRow(1);
+    WhenModal<TfrmEdit> edit([](TfrmEdit *d) {
+        d->Memo1->selectAll();
+        TypeText(d->Memo1, "Salut.");
+        d->Button1->click();
+    });
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 tokens", "2 inconsistent"}));
+}
+
+TEST_F(ChecksTest, SettingsAreAppliedAndRemembered) {
+    WhenModal<TfrmCheckSettings> settings([](TfrmCheckSettings *d) {
+        d->Checks[tlk::CheckId::Inconsistent]->setChecked(false);
+        d->Checks[tlk::CheckId::Untranslated]->setChecked(true);
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    Trigger("CheckSettings1");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 tokens"}));
+    EXPECT_FALSE(StoredCheckOptions().enabled.test(tlk::Bit(tlk::CheckId::Inconsistent)));
+
+    // A token pattern that does not compile says so and checks nothing.
+    WhenModal<TfrmCheckSettings> bad([](TfrmCheckSettings *d) {
+        d->TokenEdit->setText("<(");
+        d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    Trigger("CheckSettings1");
+    EXPECT_EQ(LastBox().caption, "Error");
+    EXPECT_TRUE(Shown().empty());
+}
+
+}  // namespace
