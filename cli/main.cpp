@@ -183,7 +183,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "tlktool: %s\nTry 'tlktool --help'.\n", e.text.c_str());
         return cli::ExitUsage;
     } catch (const cli::Failure &e) {
-        std::fprintf(stderr, "tlktool: %s\n", e.text.c_str());
+        // A system's error text may end with its own line break (Windows' do).
+        PrintError(("tlktool: " + e.text).c_str());
         return cli::ExitFailure;
     } catch (GlobalExceptions::Exception *e) {
         PrintError(e->GetErrorText());
