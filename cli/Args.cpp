@@ -110,6 +110,15 @@ Args ParseArgs(const std::vector<std::string> &words) {
             args.tokens = takeValue();
             args.hasTokens = true;
             if (args.tokens.empty()) throw UsageError{"--tokens needs a regular expression"};
+        } else if (name == "--dict") {
+            args.dictionary = takeValue();
+            if (args.dictionary.empty()) throw UsageError{"--dict needs a language"};
+        } else if (name == "--words") {
+            args.words = takeValue();
+            if (args.words.empty()) throw UsageError{"--words needs a folder"};
+        } else if (name == "--list") {
+            noValue();
+            args.list = true;
         } else {
             throw UsageError{"unknown option " + name};
         }

@@ -39,6 +39,10 @@ struct Args {
     std::string skip;
     std::string tokens;
     bool hasTokens = false;
+    // spell: the dictionary's language, the folder of the personal word lists, --list.
+    std::string dictionary;
+    std::string words;
+    bool list = false;
 };
 
 // The words after the program's name, in UTF-8. Throws UsageError for an unknown

@@ -67,6 +67,8 @@ int RunCheck(const Args &args) {
     tlk::CheckOptions options;
     if (!args.checks.empty()) options.enabled = ParseChecks("--checks", args.checks);
     if (!args.skip.empty()) options.enabled &= ~ParseChecks("--skip", args.skip);
+    if (options.enabled[tlk::Bit(tlk::CheckId::Spelling)])
+        throw UsageError{"spelling is checked by tlktool spell"};
     if (args.hasTokens) options.tokenPattern = args.tokens;
     const tlk::TranslationChecker checker(options, tablePage, referencePage);
     if (!checker.IsValid()) throw UsageError{"--tokens: " + checker.Error()};

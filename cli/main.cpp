@@ -60,6 +60,15 @@ const char HelpText[] =
     "                            spaces, punctuation, doubled, double-space,\n"
     "                            untranslated, empty, length, sound, missing,\n"
     "                            inconsistent, reused (off unless --checks names it)\n"
+    "  spell TABLE --dict LANG [--reference REF] [--reference-codepage NAME]\n"
+    "        [--tokens REGEX] [--words FOLDER] [--format text|jsonl]\n"
+    "                            the words the dictionary of LANG (e.g. en_US) does\n"
+    "                            not know, most frequent first (WORD (COUNT):\n"
+    "                            ENTRIES); tokens, numbers, words with digits or in\n"
+    "                            capitals and words the reference entry has are not\n"
+    "                            checked; exit 1 when there are unknown words, 3\n"
+    "                            when the dictionary cannot be loaded\n"
+    "  spell --list              the installed dictionaries (LANG, file)\n"
     "\n"
     "Options:\n"
     "  --codepage NAME           code page of the texts (default: the system's,\n"
@@ -84,16 +93,19 @@ const char HelpText[] =
     "  --prefer ours|theirs      merge: settle every conflict for that side\n"
     "  --bom                     export: begin a CSV with a UTF-8 byte order mark\n"
     "  --base TABLE              import: the table a PO file was made from\n"
-    "  --reference REF           check: the original-language table\n"
-    "  --reference-codepage NAME check: code page of REF (default: that of TABLE)\n"
+    "  --reference REF           check, spell: the original-language table\n"
+    "  --reference-codepage NAME check, spell: code page of REF (default: TABLE's)\n"
     "  --checks ID,ID            check: run only these checks\n"
     "  --skip ID,ID              check: run all but these\n"
-    "  --tokens REGEX            check: what a token is (default <[^<>\\s]+>)\n"
+    "  --tokens REGEX            check, spell: what a token is (default <[^<>\\s]+>)\n"
+    "  --dict LANG               spell: the dictionary's language (see spell --list)\n"
+    "  --words FOLDER            spell: the folder of the personal word lists, one\n"
+    "                            LANG.txt each (default ~/.config/tlkedit/words)\n"
     "  -h, --help                this text\n"
     "  --                        ends the options (for a TEXT that starts with -)\n"
     "\n"
     "Exit status: 0 done, 1 find matched nothing, diff found differences or\n"
-    "merge found conflicts, check found something, 2 wrong command line,\n"
+    "merge found conflicts, check or spell found something, 2 wrong command line,\n"
     "3 the file or the output failed (the error's text is on stderr).\n";
 
 void PrintError(const char *text) {
@@ -126,18 +138,22 @@ int Run(const std::vector<std::string> &words) {
     if (!args.output.empty() && command != "append" && command != "merge" && !isExport && !isImport)
         throw cli::UsageError{"-o belongs to append, merge, export and import"};
     if (!args.format.empty() && command != "diff" && command != "append" && !isExport &&
-        !isImport && command != "check")
-        throw cli::UsageError{"--format belongs to diff, append, export and import"};
+        !isImport && command != "check" && command != "spell")
+        throw cli::UsageError{"--format belongs to diff, append, export, import, check and spell"};
     if (args.reuse && command != "append") throw cli::UsageError{"--reuse belongs to append"};
     if (!args.prefer.empty() && command != "merge")
         throw cli::UsageError{"--prefer belongs to merge"};
     if (args.bom && !isExport) throw cli::UsageError{"--bom belongs to export"};
     if (!args.base.empty() && !isImport) throw cli::UsageError{"--base belongs to import"};
-    const bool isCheck = command == "check";
-    if (!isCheck && (!args.reference.empty() || !args.referenceCodePage.empty() ||
-                     !args.checks.empty() || !args.skip.empty() || args.hasTokens))
+    const bool isCheck = command == "check", isSpell = command == "spell";
+    if (!isCheck && (!args.checks.empty() || !args.skip.empty()))
+        throw cli::UsageError{"--checks and --skip belong to check"};
+    if (!isCheck && !isSpell &&
+        (!args.reference.empty() || !args.referenceCodePage.empty() || args.hasTokens))
         throw cli::UsageError{
-            "--reference, --reference-codepage, --checks, --skip and --tokens belong to check"};
+            "--reference, --reference-codepage and --tokens belong to check and spell"};
+    if (!isSpell && (!args.dictionary.empty() || !args.words.empty() || args.list))
+        throw cli::UsageError{"--dict, --words and --list belong to spell"};
 
     if (command == "info") return cli::RunInfo(args);
     if (isDump) return cli::RunDump(args);
@@ -149,6 +165,7 @@ int Run(const std::vector<std::string> &words) {
     if (isExport) return cli::RunExport(args);
     if (isImport) return cli::RunImport(args);
     if (isCheck) return cli::RunCheck(args);
+    if (isSpell) return cli::RunSpell(args);
     throw cli::UsageError{"unknown command " + command};
 }
 
@@ -166,7 +183,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "tlktool: %s\nTry 'tlktool --help'.\n", e.text.c_str());
         return cli::ExitUsage;
     } catch (const cli::Failure &e) {
-        std::fprintf(stderr, "tlktool: %s\n", e.text.c_str());
+        // A system's error text may end with its own line break (Windows' do).
+        PrintError(("tlktool: " + e.text).c_str());
         return cli::ExitFailure;
     } catch (GlobalExceptions::Exception *e) {
         PrintError(e->GetErrorText());

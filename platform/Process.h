@@ -18,4 +18,8 @@ void UseBinaryStandardStreams();
 // system's wide command line on Windows (argv there is in the ANSI page).
 std::vector<std::string> CommandLineArguments(int argc, char **argv);
 
+// The folder the running program's file is in, in UTF-8 and without a trailing
+// separator; empty when the system does not say.
+std::string ProgramFolder();
+
 }  // namespace platform

@@ -27,6 +27,7 @@ const CheckInfo Checks[CheckKinds] = {
     {CheckId::Missing, "missing", "Missing entries", true},
     {CheckId::Inconsistent, "inconsistent", "Inconsistent translation", true},
     {CheckId::Reused, "reused", "Same translation of different texts", false},
+    {CheckId::Spelling, "spelling", "Spelling", false},
 };
 
 // A byte's part in the checks, from the character it stands for in its page.

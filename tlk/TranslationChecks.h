@@ -34,8 +34,11 @@ enum class CheckId : std::uint8_t {
     Missing,
     Inconsistent,
     Reused,
+    // Words the table's dictionary does not know; found by SpellChecker (Spelling.h),
+    // never by TranslationChecker.
+    Spelling,
 };
-constexpr std::size_t CheckKinds = 13;
+constexpr std::size_t CheckKinds = 14;
 using CheckSet = std::bitset<CheckKinds>;
 
 struct CheckInfo {

@@ -21,6 +21,8 @@ install_missing() {
 BUILD_PACKAGES=(g++ make cmake pkg-config libicu-dev libpcre2-dev libdtl-dev rapidjson-dev
                 googletest libgtest-dev libbenchmark-dev qt6-base-dev git gettext python3
                 translate-toolkit
+                # spell-checking: Hunspell and the dictionaries the tests check with
+                libhunspell-dev hunspell-en-us hunspell-ru hunspell-pl hunspell-de-de
                 # the install test: the menu entry's and the file type's checkers
                 desktop-file-utils libxml2-utils shared-mime-info)
 

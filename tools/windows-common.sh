@@ -1,7 +1,7 @@
 # What the Windows cross build needs, shared by the scripts that make one. Sourced:
 #   install_windows_tools      the cross compiler and Wine
-#   build_windows_prefix DIR   static GoogleTest and PCRE2 for Windows, and the header-only
-#                              libraries, in DIR (what is there already is kept)
+#   build_windows_prefix DIR   static GoogleTest, PCRE2 and Hunspell for Windows, and the
+#                              header-only libraries, in DIR (what is there already is kept)
 #   start_wine DIR / stop_wine a Wine prefix in DIR, started once for all the programs run
 # A build then takes: -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" -DTLK_WINDOWS_PREFIX=DIR
 source "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
@@ -13,7 +13,7 @@ WINE_SERVER=/usr/lib/wine/wineserver64
 install_windows_tools() {
     # The posix flavour of the compiler: std::thread needs it.
     install_missing g++-mingw-w64-x86-64-posix wine64 googletest cmake make \
-        libdtl-dev rapidjson-dev
+        libdtl-dev rapidjson-dev hunspell-en-us
 }
 
 # Builds one CMake project from SRC with the cross compiler and installs it into PREFIX.
@@ -43,6 +43,20 @@ build_windows_prefix() {
         windows_cmake_install "$(find "$work/pcre2-src" -mindepth 1 -maxdepth 1 -type d -name 'pcre2-*')" \
             "$work/pcre2" "$prefix" -DBUILD_SHARED_LIBS=OFF -DPCRE2_SUPPORT_JIT=ON \
             -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF
+    fi
+    if [ ! -f "$prefix/lib/pkgconfig/hunspell.pc" ]; then
+        # Nor a Windows Hunspell: the same version from Debian's source package, static,
+        # without its command-line programs' readline and translations.
+        echo "Building Hunspell for Windows"
+        rm -rf "$work/hunspell-src"
+        fetch_source_package hunspell "$work/hunspell-src"
+        local src
+        src=$(find "$work/hunspell-src" -mindepth 1 -maxdepth 1 -type d -name 'hunspell-*')
+        (cd "$src" && ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+            CXX=x86_64-w64-mingw32-g++-posix --prefix="$prefix" --disable-shared --enable-static \
+            --disable-nls --without-ui --without-readline >/dev/null &&
+            make -C src/hunspell -j "$(nproc)" >/dev/null && make -C src/hunspell install >/dev/null &&
+            make install-pkgconfDATA >/dev/null)
     fi
     # Header-only: the Linux copies serve, placed where the confined search finds them.
     mkdir -p "$prefix/include"
