@@ -39,6 +39,9 @@ struct Args {
     std::string skip;
     std::string tokens;
     bool hasTokens = false;
+    // recover: list the journals; the folder they are in.
+    bool list = false;
+    std::string folder;
 };
 
 // The words after the program's name, in UTF-8. Throws UsageError for an unknown

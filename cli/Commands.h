@@ -46,5 +46,6 @@ int RunMerge(const Args &args);
 int RunExport(const Args &args);
 int RunImport(const Args &args);
 int RunCheck(const Args &args);
+int RunRecover(const Args &args);
 
 }  // namespace cli

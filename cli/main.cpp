@@ -60,6 +60,15 @@ const char HelpText[] =
     "                            spaces, punctuation, doubled, double-space,\n"
     "                            untranslated, empty, length, sound, missing,\n"
     "                            inconsistent, reused (off unless --checks names it)\n"
+    "  recover --list [--folder DIR]\n"
+    "                            the editor's unsaved changes kept after a crash:\n"
+    "                            one journal a line, with its table, date and\n"
+    "                            number of changes\n"
+    "  recover JOURNAL -o OUT [--format tlk|jsonl]\n"
+    "                            the journal's changes replayed onto its table,\n"
+    "                            written to OUT (never to the table by itself);\n"
+    "                            with OUT.jsonl, the entries the journal holds, for\n"
+    "                            a table that has changed since\n"
     "\n"
     "Options:\n"
     "  --codepage NAME           code page of the texts (default: the system's,\n"
@@ -89,6 +98,9 @@ const char HelpText[] =
     "  --checks ID,ID            check: run only these checks\n"
     "  --skip ID,ID              check: run all but these\n"
     "  --tokens REGEX            check: what a token is (default <[^<>\\s]+>)\n"
+    "  --list                    recover: list the journals\n"
+    "  --folder DIR              recover: where the journals are (default: the\n"
+    "                            editor's data folder, .../recovery)\n"
     "  -h, --help                this text\n"
     "  --                        ends the options (for a TEXT that starts with -)\n"
     "\n"
@@ -123,10 +135,12 @@ int Run(const std::vector<std::string> &words) {
         throw cli::UsageError{"--case, --whole-word and --all belong to find"};
     if (args.force && command != "sample") throw cli::UsageError{"--force belongs to sample"};
     const bool isExport = command == "export", isImport = command == "import";
-    if (!args.output.empty() && command != "append" && command != "merge" && !isExport && !isImport)
-        throw cli::UsageError{"-o belongs to append, merge, export and import"};
+    const bool isRecover = command == "recover";
+    if (!args.output.empty() && command != "append" && command != "merge" && !isExport &&
+        !isImport && !isRecover)
+        throw cli::UsageError{"-o belongs to append, merge, export, import and recover"};
     if (!args.format.empty() && command != "diff" && command != "append" && !isExport &&
-        !isImport && command != "check")
+        !isImport && command != "check" && !isRecover)
         throw cli::UsageError{"--format belongs to diff, append, export and import"};
     if (args.reuse && command != "append") throw cli::UsageError{"--reuse belongs to append"};
     if (!args.prefer.empty() && command != "merge")
@@ -139,6 +153,9 @@ int Run(const std::vector<std::string> &words) {
         throw cli::UsageError{
             "--reference, --reference-codepage, --checks, --skip and --tokens belong to check"};
 
+    if ((args.list || !args.folder.empty()) && !isRecover)
+        throw cli::UsageError{"--list and --folder belong to recover"};
+
     if (command == "info") return cli::RunInfo(args);
     if (isDump) return cli::RunDump(args);
     if (isFind) return cli::RunFind(args);
@@ -149,6 +166,7 @@ int Run(const std::vector<std::string> &words) {
     if (isExport) return cli::RunExport(args);
     if (isImport) return cli::RunImport(args);
     if (isCheck) return cli::RunCheck(args);
+    if (isRecover) return cli::RunRecover(args);
     throw cli::UsageError{"unknown command " + command};
 }
 
