@@ -106,6 +106,12 @@ Args ParseArgs(const std::vector<std::string> &words) {
         } else if (name == "--skip") {
             args.skip = takeValue();
             if (args.skip.empty()) throw UsageError{"--skip needs a list of checks"};
+        } else if (name == "--list") {
+            noValue();
+            args.list = true;
+        } else if (name == "--folder") {
+            args.folder = takeValue();
+            if (args.folder.empty()) throw UsageError{"--folder needs a folder"};
         } else if (name == "--tokens") {
             args.tokens = takeValue();
             args.hasTokens = true;
@@ -116,9 +122,6 @@ Args ParseArgs(const std::vector<std::string> &words) {
         } else if (name == "--words") {
             args.words = takeValue();
             if (args.words.empty()) throw UsageError{"--words needs a folder"};
-        } else if (name == "--list") {
-            noValue();
-            args.list = true;
         } else {
             throw UsageError{"unknown option " + name};
         }

@@ -39,10 +39,12 @@ struct Args {
     std::string skip;
     std::string tokens;
     bool hasTokens = false;
-    // spell: the dictionary's language, the folder of the personal word lists, --list.
+    // spell: the dictionary's language, the folder of the personal word lists.
     std::string dictionary;
     std::string words;
+    // spell, recover: list what there is; recover: the folder the journals are in.
     bool list = false;
+    std::string folder;
 };
 
 // The words after the program's name, in UTF-8. Throws UsageError for an unknown

@@ -47,5 +47,6 @@ int RunExport(const Args &args);
 int RunImport(const Args &args);
 int RunCheck(const Args &args);
 int RunSpell(const Args &args);
+int RunRecover(const Args &args);
 
 }  // namespace cli

@@ -69,6 +69,15 @@ const char HelpText[] =
     "                            checked; exit 1 when there are unknown words, 3\n"
     "                            when the dictionary cannot be loaded\n"
     "  spell --list              the installed dictionaries (LANG, file)\n"
+    "  recover --list [--folder DIR]\n"
+    "                            the editor's unsaved changes kept after a crash:\n"
+    "                            one journal a line, with its table, date and\n"
+    "                            number of changes\n"
+    "  recover JOURNAL -o OUT [--format tlk|jsonl]\n"
+    "                            the journal's changes replayed onto its table,\n"
+    "                            written to OUT (never to the table by itself);\n"
+    "                            with OUT.jsonl, the entries the journal holds, for\n"
+    "                            a table that has changed since\n"
     "\n"
     "Options:\n"
     "  --codepage NAME           code page of the texts (default: the system's,\n"
@@ -101,6 +110,9 @@ const char HelpText[] =
     "  --dict LANG               spell: the dictionary's language (see spell --list)\n"
     "  --words FOLDER            spell: the folder of the personal word lists, one\n"
     "                            LANG.txt each (default ~/.config/tlkedit/words)\n"
+    "  --list                    spell, recover: list the dictionaries, the journals\n"
+    "  --folder DIR              recover: where the journals are (default: the\n"
+    "                            editor's data folder, .../recovery)\n"
     "  -h, --help                this text\n"
     "  --                        ends the options (for a TEXT that starts with -)\n"
     "\n"
@@ -135,11 +147,14 @@ int Run(const std::vector<std::string> &words) {
         throw cli::UsageError{"--case, --whole-word and --all belong to find"};
     if (args.force && command != "sample") throw cli::UsageError{"--force belongs to sample"};
     const bool isExport = command == "export", isImport = command == "import";
-    if (!args.output.empty() && command != "append" && command != "merge" && !isExport && !isImport)
-        throw cli::UsageError{"-o belongs to append, merge, export and import"};
+    const bool isRecover = command == "recover";
+    if (!args.output.empty() && command != "append" && command != "merge" && !isExport &&
+        !isImport && !isRecover)
+        throw cli::UsageError{"-o belongs to append, merge, export, import and recover"};
     if (!args.format.empty() && command != "diff" && command != "append" && !isExport &&
-        !isImport && command != "check" && command != "spell")
-        throw cli::UsageError{"--format belongs to diff, append, export, import, check and spell"};
+        !isImport && command != "check" && command != "spell" && !isRecover)
+        throw cli::UsageError{
+            "--format belongs to diff, append, export, import, check, spell and recover"};
     if (args.reuse && command != "append") throw cli::UsageError{"--reuse belongs to append"};
     if (!args.prefer.empty() && command != "merge")
         throw cli::UsageError{"--prefer belongs to merge"};
@@ -152,8 +167,12 @@ int Run(const std::vector<std::string> &words) {
         (!args.reference.empty() || !args.referenceCodePage.empty() || args.hasTokens))
         throw cli::UsageError{
             "--reference, --reference-codepage and --tokens belong to check and spell"};
-    if (!isSpell && (!args.dictionary.empty() || !args.words.empty() || args.list))
-        throw cli::UsageError{"--dict, --words and --list belong to spell"};
+    if (!isSpell && (!args.dictionary.empty() || !args.words.empty()))
+        throw cli::UsageError{"--dict and --words belong to spell"};
+
+    if (args.list && !isSpell && !isRecover)
+        throw cli::UsageError{"--list belongs to spell and recover"};
+    if (!args.folder.empty() && !isRecover) throw cli::UsageError{"--folder belongs to recover"};
 
     if (command == "info") return cli::RunInfo(args);
     if (isDump) return cli::RunDump(args);
@@ -166,6 +185,7 @@ int Run(const std::vector<std::string> &words) {
     if (isImport) return cli::RunImport(args);
     if (isCheck) return cli::RunCheck(args);
     if (isSpell) return cli::RunSpell(args);
+    if (isRecover) return cli::RunRecover(args);
     throw cli::UsageError{"unknown command " + command};
 }
 

@@ -36,6 +36,19 @@ bool SeekFromStart(FileHandle file, std::int32_t distance);
 // Closes the file; the last error code is kept when closing succeeds.
 bool CloseFile(FileHandle file);
 
+// A log that grows at its end while other processes may read it (a recovery journal):
+// a new file, created only when none is there, that other processes may read and delete
+// while it is open.
+FileHandle CreateForAppending(const char *path);
+// Opens an existing file for reading while another process may be writing or deleting it.
+FileHandle OpenSharedForReading(const char *path);
+// Sends what was written to the file to the disk and waits for it.
+bool SyncFile(FileHandle file);
+// Sends the folder's list of names to the disk, so that a file created in it survives a
+// power cut; nothing where the system keeps it with the file.
+void SyncFolder(const char *path);
+bool RemoveFile(const char *path);
+
 // The calling thread's last error code (0 when none).
 int LastErrorCode();
 void SetLastErrorCode(int code);

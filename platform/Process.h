@@ -1,5 +1,6 @@
 #pragma once
 // Process-wide settings that the programs make once, first thing at start-up.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,16 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv);
 // The folder the running program's file is in, in UTF-8 and without a trailing
 // separator; empty when the system does not say.
 std::string ProgramFolder();
+std::uint32_t CurrentProcessId();
+// Whether a process with this id runs now (one we may not signal counts too).
+bool IsProcessAlive(std::uint32_t pid);
+// When the process started, in the system's own units: it tells a process from a later
+// one that got the same id. 0 when the system does not say.
+std::uint64_t ProcessStartMark(std::uint32_t pid);
+
+// The user's folder for programs' data, in UTF-8, where the editor's settings library
+// puts it too: $XDG_DATA_HOME or ~/.local/share here, %APPDATA% on Windows. Empty when
+// the environment names none.
+std::string UserDataFolder();
 
 }  // namespace platform

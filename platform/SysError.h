@@ -22,6 +22,7 @@ extern const int ErrorNotAFile;       // a folder where a file was asked for
 extern const int ErrorInvalidHandle;  // a file that is not open
 extern const int ErrorDiskFull;       // no room left for a write
 extern const int ErrorIo;             // the device failed
+extern const int ErrorFileExists;     // a new file whose name is taken
 extern const int ErrorNegativeSeek;   // a position before the start of a file
 
 }  // namespace platform

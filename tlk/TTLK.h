@@ -61,6 +61,10 @@ public:
     std::uint32_t Count() const { return static_cast<std::uint32_t>(Records.size()); }
     // The same entries at the same indexes, byte for byte.
     bool operator==(const TLKSavedEntries &other) const;
+    // Appends entry `index`, which must come after the last one added, with its record
+    // and its record.Size text bytes (null: an entry without a text buffer): entries
+    // that come from elsewhere than a table, such as a recovery journal.
+    void Add(std::uint32_t index, const TLKEntry &record, const char *text);
 
 private:
     friend class TTLK;

@@ -219,3 +219,19 @@ bool TLKSavedEntries::operator==(const TLKSavedEntries &other) const {
     return Records.empty() || std::memcmp(Records.data(), other.Records.data(),
                                           Records.size() * sizeof(TLKEntry)) == 0;
 }
+
+void TLKSavedEntries::Add(std::uint32_t index, const TLKEntry &record, const char *text) {
+    if (!Blocks.empty() && index <= Blocks.back().Last)
+        RaiseTLKError("TLKSavedEntries::Add", "invalid index!");
+    try {
+        if (!Blocks.empty() && Blocks.back().Last + 1 == index)
+            Blocks.back().Last = index;
+        else
+            Blocks.push_back({index, index});
+        Records.push_back(record);
+        HasBuffer.push_back(text != nullptr);
+        if (text != nullptr) TextBytes.append(text, record.Size);
+    } catch (const std::bad_alloc &) {
+        RaiseMemAllocError("{4FC85747-FDE7-4442-80E0-D3B25ADAA804}");
+    }
+}

@@ -13,7 +13,7 @@ WINE_SERVER=/usr/lib/wine/wineserver64
 install_windows_tools() {
     # The posix flavour of the compiler: std::thread needs it.
     install_missing g++-mingw-w64-x86-64-posix wine64 googletest cmake make \
-        libdtl-dev rapidjson-dev hunspell-en-us
+        libdtl-dev rapidjson-dev hunspell-en-us libxxhash-dev
 }
 
 # Builds one CMake project from SRC with the cross compiler and installs it into PREFIX.
@@ -60,7 +60,7 @@ build_windows_prefix() {
     fi
     # Header-only: the Linux copies serve, placed where the confined search finds them.
     mkdir -p "$prefix/include"
-    cp -r /usr/include/dtl /usr/include/rapidjson "$prefix/include/"
+    cp -r /usr/include/dtl /usr/include/rapidjson /usr/include/xxhash.h "$prefix/include/"
 }
 
 start_wine() {

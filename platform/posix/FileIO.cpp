@@ -144,6 +144,40 @@ bool CloseFile(FileHandle file) {
     return true;
 }
 
+FileHandle CreateForAppending(const char *path) {
+    int fd;
+    do {
+        fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+FileHandle OpenSharedForReading(const char *path) {
+    return OpenForReading(path);
+}
+
+bool SyncFile(FileHandle file) {
+    int result;
+    do {
+        result = ::fsync(static_cast<int>(file));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+void SyncFolder(const char *path) {
+    const int saved = errno;
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);  // best effort: the file's own data is synced either way
+        ::close(fd);
+    }
+    errno = saved;
+}
+
+bool RemoveFile(const char *path) {
+    return ::unlink(path) == 0;
+}
+
 int LastErrorCode() {
     return errno;
 }

@@ -11,6 +11,7 @@ const int ErrorNotAFile = EISDIR;
 const int ErrorInvalidHandle = EBADF;
 const int ErrorDiskFull = ENOSPC;
 const int ErrorIo = EIO;
+const int ErrorFileExists = EEXIST;
 const int ErrorNegativeSeek = EINVAL;
 
 void SystemErrorText(int code, char *buffer, std::size_t size) {

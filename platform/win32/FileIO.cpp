@@ -103,6 +103,34 @@ bool CloseFile(FileHandle file) {
     return true;
 }
 
+FileHandle CreateForAppending(const char *path) {
+    const HANDLE file =
+        ::CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return reinterpret_cast<FileHandle>(file);
+}
+
+FileHandle OpenSharedForReading(const char *path) {
+    if (path == nullptr) {
+        ::SetLastError(ERROR_FILE_NOT_FOUND);
+        return InvalidFile;
+    }
+    const HANDLE file =
+        ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return reinterpret_cast<FileHandle>(file);
+}
+
+bool SyncFile(FileHandle file) {
+    return ::FlushFileBuffers(AsHandle(file)) != 0;
+}
+
+void SyncFolder(const char *) {}
+
+bool RemoveFile(const char *path) {
+    return ::DeleteFileA(path) != 0;
+}
+
 int LastErrorCode() {
     return static_cast<int>(::GetLastError());
 }

@@ -9,6 +9,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -54,6 +55,43 @@ std::string ProgramFolder() {
     if (size > 0)
         ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), folder.data(),
                               size, nullptr, nullptr);
+    return folder;
+}
+
+std::uint32_t CurrentProcessId() {
+    return static_cast<std::uint32_t>(::GetCurrentProcessId());
+}
+
+bool IsProcessAlive(std::uint32_t pid) {
+    if (pid == 0) return false;
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                         static_cast<DWORD>(pid));
+    if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+    const bool alive = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return alive;
+}
+
+std::uint64_t ProcessStartMark(std::uint32_t pid) {
+    const HANDLE process =
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return 0;
+    FILETIME created, exited, kernel, user;
+    std::uint64_t mark = 0;
+    if (::GetProcessTimes(process, &created, &exited, &kernel, &user))
+        mark = (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+    ::CloseHandle(process);
+    return mark;
+}
+
+std::string UserDataFolder() {
+    const wchar_t *data = ::_wgetenv(L"APPDATA");
+    if (data == nullptr || *data == L'\0') return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, data, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return {};
+    std::string folder(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, data, -1, folder.data(), size, nullptr, nullptr);
+    folder.resize(folder.size() - 1);  // the terminator
     return folder;
 }
 

@@ -11,6 +11,7 @@ const int ErrorNotAFile = ERROR_ACCESS_DENIED;
 const int ErrorInvalidHandle = ERROR_INVALID_HANDLE;
 const int ErrorDiskFull = ERROR_DISK_FULL;
 const int ErrorIo = ERROR_IO_DEVICE;
+const int ErrorFileExists = ERROR_FILE_EXISTS;
 const int ErrorNegativeSeek = ERROR_NEGATIVE_SEEK;
 
 void SystemErrorText(int code, char *buffer, std::size_t size) {
