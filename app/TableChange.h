@@ -15,6 +15,11 @@ struct TTableChange {
     // Undo or redo of a step made earlier, rather than the change made just now: the
     // views show where it happened.
     bool replayed = false;
+    // Made by an undo (rather than the step's first run or a redo).
+    bool undo = false;
+    // Replaced by an undo step (an import): the step's own number, which tells it from
+    // a table opened or closed (0).
+    std::uint64_t tableId = 0;
 
     // The entries first..last.
     static TTableChange Span(Kind kind, int first, int last) {

@@ -2,6 +2,7 @@
 
 #include "app/TableDocument.h"
 #include "gui/ErrorText.h"
+#include "tlk/Journal.h"
 
 TTableCommand::TTableCommand(TTableDocument &document, const QString &text)
     : QUndoCommand(text), document_(document), table_(document.Table()) {}
@@ -42,6 +43,7 @@ void TTableCommand::undo() {
     // A swapped table brings its own flags.
     if (change.kind != TTableChange::Replaced) table_.RestoreChangeFlags(before_);
     change.replayed = true;
+    change.undo = true;
     document_.Announce(change);
 }
 
@@ -125,8 +127,11 @@ TTableChange TInsertEntryCommand::Apply(bool undoing) {
 }
 
 TReplaceTableCommand::TReplaceTableCommand(TTableDocument &document, const QString &text,
-                                           std::unique_ptr<TTLK> other)
-    : TTableCommand(document, text), other_(std::move(other)) {}
+                                           std::unique_ptr<TTLK> other, bool keepName)
+    : TTableCommand(document, text),
+      other_(std::move(other)),
+      keepName_(keepName),
+      id_(tlk::JournalWriter::NewTableId()) {}
 
 TTableChange TReplaceTableCommand::Do() {
     touched_ = true;
@@ -138,6 +143,11 @@ TTableChange TReplaceTableCommand::Do() {
 
 TTableChange TReplaceTableCommand::Apply(bool) {
     table_.Swap(*other_);
-    document_.SwapFileName(otherName_);
-    return {TTableChange::Replaced, {}};
+    if (keepName_)
+        document_.AttachFileName();
+    else
+        document_.SwapFileName(otherName_);
+    TTableChange change{TTableChange::Replaced, {}};
+    change.tableId = id_;
+    return change;
 }

@@ -96,8 +96,10 @@ private:
 // name it was attached to.
 class TReplaceTableCommand : public TTableCommand {
 public:
-    TReplaceTableCommand(TTableDocument &document, const QString &text,
-                         std::unique_ptr<TTLK> other);
+    // keepName: the table takes the place of the one before under its file name (a
+    // recovered table); otherwise it comes with no name (an import).
+    TReplaceTableCommand(TTableDocument &document, const QString &text, std::unique_ptr<TTLK> other,
+                         bool keepName);
 
 protected:
     TTableChange Do() override;
@@ -106,4 +108,6 @@ protected:
 private:
     std::unique_ptr<TTLK> other_;
     QByteArray otherName_;
+    bool keepName_;
+    std::uint64_t id_;
 };

@@ -239,5 +239,9 @@ bool TTableDocument::ChangeEntries(std::vector<tlk::EntryChange> changes, tlk::F
 }
 
 void TTableDocument::Replace(std::unique_ptr<TTLK> table, const QString &stepName) {
-    Push(new TReplaceTableCommand(*this, stepName, std::move(table)));
+    Push(new TReplaceTableCommand(*this, stepName, std::move(table), false));
+}
+
+void TTableDocument::Restore(std::unique_ptr<TTLK> table, const QString &stepName) {
+    Push(new TReplaceTableCommand(*this, stepName, std::move(table), true));
 }

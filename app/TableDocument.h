@@ -76,6 +76,8 @@ public:
                        const QString &stepName);
     // The whole table replaced by an imported one, as one step.
     void Replace(std::unique_ptr<TTLK> table, const QString &stepName);
+    // The whole table replaced by one recovered for the same file, as one step.
+    void Restore(std::unique_ptr<TTLK> table, const QString &stepName);
 
     // ---- For the undo steps ----
     // Announces what a step did to the table.
@@ -86,6 +88,10 @@ public:
     void StepFailed(const QString &error, bool dropHistory);
     // The table keeps a pointer to these bytes; swapping moves the buffers, not them.
     void SwapFileName(QByteArray &other) { fileName_.swap(other); }
+    // Points the table at the document's file name again (after a swap of tables).
+    void AttachFileName() {
+        table_.AttachFileName(fileName_.isEmpty() ? nullptr : fileName_.constData());
+    }
 
 Q_SIGNALS:
     void changed(const TTableChange &change);

@@ -18,6 +18,7 @@
 #include "app/FilterBar.h"
 #include "app/FindingsPane.h"
 #include "app/PreviewPane.h"
+#include "app/Recovery.h"
 #include "app/ReferenceCommands.h"
 #include "app/SearchCommands.h"
 #include "app/Settings.h"
@@ -30,9 +31,11 @@
 #include "gui/ErrorText.h"
 #include "gui/FileDialog.h"
 #include "gui/Modal.h"
+#include "tlk/Journal.h"
 
 TfrmMain *frmMain = nullptr;
-const char *const ProgramTitle = "Vardelm TLK editor v0.03a";
+// The name also names the program's data folder, which tlktool looks in too.
+const char *const ProgramTitle = tlk::EditorDataName;
 
 namespace {
 QAction *AddItem(QMenu *menu, const char *name, const char *caption,
@@ -188,6 +191,10 @@ void TfrmMain::CreateControllers() {
     CodePageMenu = CodePages->Menu;
 
     CreateChecks();
+    Recovery = new TRecovery(*Document, *Files, *Status, this);
+    // The recovery bar above the filter bar and the list.
+    if (auto *column = qobject_cast<QVBoxLayout *>(centralWidget()->layout()))
+        column->insertWidget(0, Recovery->Bar);
     connect(Document, &TTableDocument::openChanged, ListView1, &QWidget::setEnabled);
     connect(Document, &TTableDocument::fileNameChanged, this, [this] { ShowTitle(); });
     connect(Document, &TTableDocument::failed, this, &gui::ShowErrorText);

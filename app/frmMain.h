@@ -20,6 +20,7 @@ class QDockWidget;
 class TCheckCommands;
 class TCodePageCommands;
 class TFindingsPane;
+class TRecovery;
 class TCodePageMenu;
 class TEntryCommands;
 class TFileCommands;
@@ -124,6 +125,7 @@ public:
     TReferenceCommands *References = nullptr;
     TCodePageCommands *CodePages = nullptr;
     TCheckCommands *Checks = nullptr;
+    TRecovery *Recovery = nullptr;
     // Shortcuts to what the controllers hold.
     TReplaceCommands *Replacer = nullptr;
     TTableTransfer *Transfer = nullptr;

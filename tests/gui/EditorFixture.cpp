@@ -2,11 +2,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDir>
 #include <QItemSelectionModel>
 #include <QSettings>
 #include <QWindow>
 
 #include "app/Application.h"
+#include "app/Recovery.h"
 #include "app/Settings.h"
 
 void PrintTo(const Row &row, std::ostream *os) {
@@ -35,6 +37,7 @@ bool Redrawn(const QSignalSpy &dataChanged, int row) {
 void EditorTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
     settings::Open()->clear();  // every test starts as a first run
+    QDir(TRecovery::Folder()).removeRecursively();
     Start();
 }
 

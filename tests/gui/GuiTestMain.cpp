@@ -15,6 +15,12 @@ int main(int argc, char **argv) {
     // registry).
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+    // So do the recovery journals (the program's data folder), unless the run is an
+    // editor a test starts and kills, which leaves them where that test looks.
+    if (qEnvironmentVariableIsEmpty("TLK_TEST_DATA_HOME"))
+        qputenv("XDG_DATA_HOME", QFile::encodeName(settings.path() + QStringLiteral("/data")));
+    else
+        qputenv("XDG_DATA_HOME", qgetenv("TLK_TEST_DATA_HOME"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
