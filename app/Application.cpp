@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <exception>
 
+#include "app/SpellCommands.h"
 #include "app/frmMain.h"
 #include "forms/frmAbout.h"
 #include "forms/frmEdit.h"
@@ -44,6 +45,9 @@ void CreateForms() {
     // own, never behind the window it belongs to.
     frmAbout = new TfrmAbout(frmMain);
     frmEdit = new TfrmEdit(frmMain);
+    // Unknown words underlined in the entry editor, against the entry being edited.
+    frmMain->Spelling->Attach(frmEdit->Memo1,
+                              [] { return static_cast<std::uint32_t>(frmEdit->EntryIndex); });
     frmGoTo = new TfrmGoTo(frmMain);
     frmFind = new TfrmFind(frmMain);
 }

@@ -42,6 +42,9 @@ TFilterBar::TFilterBar(TTableDocument &document, TListView *list, QWidget *paren
     FindingsBox = new QComboBox(this);
     FindingsBox->setObjectName(QStringLiteral("FilterFindingsBox"));
     FindingsBox->setVisible(false);
+    SpellingBox = new QCheckBox(QStringLiteral("spelling errors"), this);
+    SpellingBox->setObjectName(QStringLiteral("FilterSpellingBox"));
+    SpellingBox->setVisible(false);
     StateLabel = new QLabel(this);
     StateLabel->setObjectName(QStringLiteral("FilterStateLabel"));
     StateLabel->setTextFormat(Qt::PlainText);
@@ -54,12 +57,13 @@ TFilterBar::TFilterBar(TTableDocument &document, TListView *list, QWidget *paren
     row->addWidget(EmptyBox);
     row->addWidget(ReferenceBox);
     row->addWidget(FindingsBox);
+    row->addWidget(SpellingBox);
     row->addWidget(StateLabel);
 
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, [this] { RunSlice(); });
     connect(FilterEdit, &QLineEdit::textChanged, this, [this] { Start(); });
-    for (QCheckBox *box : {CaseBox, RegexBox, EmptyBox})
+    for (QCheckBox *box : {CaseBox, RegexBox, EmptyBox, SpellingBox})
         connect(box, &QCheckBox::toggled, this, [this] { Start(); });
     connect(ReferenceBox, &QComboBox::currentIndexChanged, this, [this] { Start(); });
     connect(FindingsBox, &QComboBox::currentIndexChanged, this, [this] { Start(); });
@@ -94,7 +98,7 @@ bool TFilterBar::eventFilter(QObject *watched, QEvent *event) {
 bool TFilterBar::IsActive() const {
     return !FilterEdit->text().isEmpty() || EmptyBox->isChecked() ||
            (reference_ != nullptr && ReferenceBox->currentIndex() > 0) ||
-           (picker_ && FindingsBox->currentIndex() > 0);
+           (picker_ && FindingsBox->currentIndex() > 0) || (spelling_ && SpellingBox->isChecked());
 }
 
 void TFilterBar::Clear() {
@@ -107,6 +111,7 @@ void TFilterBar::Clear() {
         EmptyBox->setChecked(false);
         ReferenceBox->setCurrentIndex(0);
         FindingsBox->setCurrentIndex(0);
+        SpellingBox->setChecked(false);
     }
     timer_.stop();
     filter_.reset();
@@ -168,6 +173,15 @@ void TFilterBar::SetFindingChoices(const QStringList &choices,
     if (wasUsed || IsActive()) Start();
 }
 
+void TFilterBar::SetSpellingPicker(std::function<bool(std::uint32_t)> picker) {
+    const bool wasUsed = spelling_ && SpellingBox->isChecked();
+    spelling_ = std::move(picker);
+    SpellingBox->setVisible(static_cast<bool>(spelling_));
+    lastFilter_.reset();
+    lastResult_ = {};
+    if (wasUsed || IsActive()) Start();
+}
+
 void TFilterBar::Start() {
     timer_.stop();
     filter_.reset();
@@ -185,9 +199,15 @@ void TFilterBar::Start() {
         options.reference = reference_;
         options.referenceState = static_cast<tlk::ReferenceState>(ReferenceBox->currentIndex() - 1);
     }
-    if (picker_ && FindingsBox->currentIndex() > 0)
-        options.picked = [picker = picker_, choice = FindingsBox->currentIndex()](
-                             std::uint32_t entry) { return picker(entry, choice); };
+    std::function<bool(std::uint32_t, int)> findings;
+    if (picker_ && FindingsBox->currentIndex() > 0) findings = picker_;
+    std::function<bool(std::uint32_t)> spelling;
+    if (spelling_ && SpellingBox->isChecked()) spelling = spelling_;
+    if (findings || spelling)
+        options.picked = [findings, spelling,
+                          choice = FindingsBox->currentIndex()](std::uint32_t entry) {
+            return (!findings || findings(entry, choice)) && (!spelling || spelling(entry));
+        };
     QByteArray pattern;
     if (!document_.FromText(FilterEdit->text(), &pattern)) {
         // A character the code page cannot hold occurs in no entry.

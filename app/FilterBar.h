@@ -33,6 +33,8 @@ public:
     // Entries by their findings: any, or one choice per check; shown while the
     // translator checks run.
     QComboBox *FindingsBox = nullptr;
+    // Only the entries with unknown words; shown while a dictionary is loaded.
+    QCheckBox *SpellingBox = nullptr;
     // "filtering...", how many entries show, or why nothing can be filtered.
     QLabel *StateLabel = nullptr;
 
@@ -45,6 +47,8 @@ public:
     void SetReference(const tlk::ReferenceCompare *reference);
     // The choices of FindingsBox after "any entry" and what says whether an entry
     // passes choice k (1-based); no choices hide the box.
+    // What says whether an entry has unknown words; null hides the choice.
+    void SetSpellingPicker(std::function<bool(std::uint32_t entry)> picker);
     void SetFindingChoices(const QStringList &choices,
                            std::function<bool(std::uint32_t entry, int choice)> picker);
 
@@ -67,6 +71,7 @@ private:
     TListView *list_;
     const tlk::ReferenceCompare *reference_ = nullptr;
     std::function<bool(std::uint32_t, int)> picker_;
+    std::function<bool(std::uint32_t)> spelling_;
     std::optional<tlk::EntryFilter> filter_;
     // The scan in progress: over the whole table from next_, or over the entries of
     // the last result (narrowing_) from position next_ in it.

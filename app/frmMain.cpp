@@ -22,6 +22,7 @@
 #include "app/ReferenceCommands.h"
 #include "app/SearchCommands.h"
 #include "app/Settings.h"
+#include "app/SpellCommands.h"
 #include "app/StatusPanels.h"
 #include "app/TableDocument.h"
 #include "app/TableTransfer.h"
@@ -169,6 +170,8 @@ void TfrmMain::CreateMenus() {
     Findings1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     CheckSettings1 = View1->addAction(QStringLiteral("Translator check settings..."));
     CheckSettings1->setObjectName(QStringLiteral("CheckSettings1"));
+    Spelling1 = MainMenu1->addMenu(QStringLiteral("S&pelling"));
+    Spelling1->setObjectName(QStringLiteral("Spelling1"));
 
     connect(About1, &QAction::triggered, this, [this] { About1Click(); });
 }
@@ -191,6 +194,7 @@ void TfrmMain::CreateControllers() {
     CodePageMenu = CodePages->Menu;
 
     CreateChecks();
+    Spelling = new TSpellCommands(*Document, *References, FilterBar1, Spelling1, this);
     Recovery = new TRecovery(*Document, *Files, *Status, this);
     // The recovery bar above the filter bar and the list.
     if (auto *column = qobject_cast<QVBoxLayout *>(centralWidget()->layout()))

@@ -21,6 +21,7 @@ class TCheckCommands;
 class TCodePageCommands;
 class TFindingsPane;
 class TRecovery;
+class TSpellCommands;
 class TCodePageMenu;
 class TEntryCommands;
 class TFileCommands;
@@ -126,6 +127,8 @@ public:
     TCodePageCommands *CodePages = nullptr;
     TCheckCommands *Checks = nullptr;
     TRecovery *Recovery = nullptr;
+    QMenu *Spelling1 = nullptr;
+    TSpellCommands *Spelling = nullptr;
     // Shortcuts to what the controllers hold.
     TReplaceCommands *Replacer = nullptr;
     TTableTransfer *Transfer = nullptr;

@@ -69,7 +69,7 @@ TEST_F(EditorTest, StartsWithNoTableAndOnlyOpenExitAboutAtWork) {
 TEST_F(EditorTest, MenusCarryTheirCaptionsAndShortcutsInOrder) {
     const QList<QAction *> bar = main_->menuBar()->actions();
     // Menus of the editor's own come after these four.
-    ASSERT_EQ(bar.size(), 6);
+    ASSERT_EQ(bar.size(), 7);
     EXPECT_EQ(bar[0]->text(), "&File");
     EXPECT_EQ(bar[1]->text(), "&Edit");
     EXPECT_EQ(bar[2]->text(), "&Search");
@@ -77,6 +77,7 @@ TEST_F(EditorTest, MenusCarryTheirCaptionsAndShortcutsInOrder) {
     EXPECT_EQ(bar[3]->menu(), nullptr);  // a command of its own
     EXPECT_EQ(bar[4]->text(), "&Code page");
     EXPECT_EQ(bar[5]->text(), "&View");
+    EXPECT_EQ(bar[6]->text(), "S&pelling");
 
     struct Item {
         const char *caption, *shortcut;
