@@ -56,8 +56,10 @@ TfrmMain::TfrmMain(QWidget *parent)
 
 TfrmMain::~TfrmMain() {
     StoreSettings();
-    // The list must not ask a table that is going away for its rows.
+    // The list must not ask a table that is going away for its rows, nor the dock,
+    // hidden as the window goes, tell a menu of a window that is no more.
     ListView1->Model()->SetCellSource(nullptr);
+    FindingsDock->disconnect(this);
 }
 
 void TfrmMain::CreateComponents() {
@@ -213,7 +215,7 @@ void TfrmMain::CreateChecks() {
     addDockWidget(Qt::BottomDockWidgetArea, FindingsDock);
     FindingsDock->setVisible(false);
     connect(Findings1, &QAction::toggled, FindingsDock, &QWidget::setVisible);
-    connect(FindingsDock, &QDockWidget::visibilityChanged, Findings1, [this](bool visible) {
+    connect(FindingsDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         // Closed by its own button: the menu item follows.
         if (!visible && !FindingsDock->isVisible()) Findings1->setChecked(false);
     });

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "tlk/TTLK.h"
 
@@ -140,6 +143,21 @@ bool WriteTable(const std::string &path, std::uint32_t entries, std::uint64_t se
         stats->fileBytes = header.DataOffset + texts.size();
     }
     return true;
+}
+
+int RunOnGeneratedTable(const char *program, const std::string &folder,
+                        const std::string &tablePath, std::uint32_t entries, TableStats *stats) {
+    std::string error;
+    std::fprintf(stderr, "writing %u entries to %s\n", entries, tablePath.c_str());
+    if (!WriteTable(tablePath, entries, DefaultSeed, stats, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        std::filesystem::remove_all(folder);
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(folder);
+    return 0;
 }
 
 }  // namespace benchdata

@@ -36,4 +36,10 @@ bool InitBenchmarks(int argc, char **argv, std::uint32_t *entries, bool *keep = 
 // reason it could not be made has been printed.
 std::string MakeScratchFolder(const char *program);
 
+// Writes the generated table of `entries` entries to tablePath (in the scratch folder
+// `folder`), runs the registered benchmarks on it and removes the folder; the
+// program's exit code.
+int RunOnGeneratedTable(const char *program, const std::string &folder,
+                        const std::string &tablePath, std::uint32_t entries, TableStats *stats);
+
 }  // namespace benchdata

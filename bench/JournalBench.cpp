@@ -165,18 +165,8 @@ int main(int argc, char **argv) {
     folder = benchdata::MakeScratchFolder("tlk_journal_bench");
     if (folder.empty()) return 1;
     tablePath = folder + "/table.tlk";
-    std::string error;
-    std::fprintf(stderr, "writing %u entries to %s\n", entries, tablePath.c_str());
-    if (!benchdata::WriteTable(tablePath, entries, benchdata::DefaultSeed, &stats, &error)) {
-        std::fprintf(stderr, "tlk_journal_bench: %s\n", error.c_str());
-        std::filesystem::remove_all(folder);
-        return 1;
-    }
     std::printf(
         "targets: one step <= 1 ms plus its bytes; Replace All <= 200 ms; "
         "10,000 steps replayed <= 1000 ms\n");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(folder);
-    return 0;
+    return benchdata::RunOnGeneratedTable("tlk_journal_bench", folder, tablePath, entries, &stats);
 }

@@ -126,16 +126,6 @@ int main(int argc, char **argv) {
     const std::string dir = benchdata::MakeScratchFolder("tlk_spell_bench");
     if (dir.empty()) return 1;
     tablePath = dir + "/table.tlk";
-    std::string error;
     benchdata::TableStats stats;
-    std::fprintf(stderr, "writing %u entries to %s\n", entries, tablePath.c_str());
-    if (!benchdata::WriteTable(tablePath, entries, benchdata::DefaultSeed, &stats, &error)) {
-        std::fprintf(stderr, "tlk_spell_bench: %s\n", error.c_str());
-        std::filesystem::remove_all(dir);
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(dir);
-    return 0;
+    return benchdata::RunOnGeneratedTable("tlk_spell_bench", dir, tablePath, entries, &stats);
 }

@@ -2,6 +2,7 @@
 // discarding are in the system's folder.
 #include "platform/SafeFile.h"
 
+#include "platform/FileIO.h"
 #include "platform/SaveFaults.h"
 #include "platform/SysError.h"
 
@@ -44,6 +45,25 @@ bool SafeFile::Write(const ByteSpan *spans, std::size_t count) {
         left -= n;
     }
     SetLastErrorCode(ErrorDiskFull);
+    return false;
+}
+
+std::string FileFailure(const char *what, const std::string &path) {
+    const std::string text = SystemErrorText(LastErrorCode());
+    return std::string("cannot ") + what + " " + path + (text.empty() ? "" : ": " + text);
+}
+
+bool CommitOrSay(SafeFile &out, const std::string &path, std::string *error) {
+    switch (out.Commit()) {
+        case SafeFile::CommitResult::Ok:
+            return true;
+        case SafeFile::CommitResult::FlushFailed:
+            *error = FileFailure("write", path);
+            return false;
+        case SafeFile::CommitResult::ReplaceFailed:
+            *error = FileFailure("replace", path);
+            return false;
+    }
     return false;
 }
 

@@ -49,4 +49,9 @@ private:
     bool direct_ = false;        // writing to the target itself: no temporary, no rename
 };
 
+// "cannot WHAT PATH: the system's reason for the last failure".
+std::string FileFailure(const char *what, const std::string &path);
+// Commits out; false with what failed (writing or replacing path) in *error.
+bool CommitOrSay(SafeFile &out, const std::string &path, std::string *error);
+
 }  // namespace platform

@@ -14,11 +14,6 @@ namespace tlk {
 
 namespace {
 
-std::string Reason(const char *what, const std::string &path) {
-    const std::string text = platform::SystemErrorText(platform::LastErrorCode());
-    return std::string("cannot ") + what + " " + path + (text.empty() ? "" : ": " + text);
-}
-
 void AppendJson(std::string_view text, std::string &out) {
     out += '"';
     for (const char c : text) {
@@ -64,7 +59,7 @@ bool ReadWhole(const std::string &path, std::string *bytes, bool *exists, std::s
             *exists = false;
             return true;
         }
-        *error = Reason("open", path);
+        *error = platform::FileFailure("open", path);
         return false;
     }
     *exists = true;
@@ -72,7 +67,7 @@ bool ReadWhole(const std::string &path, std::string *bytes, bool *exists, std::s
     for (;;) {
         std::uint64_t done = 0;
         if (!platform::ReadBytes(file, buffer, sizeof buffer, &done)) {
-            *error = Reason("read", path);
+            *error = platform::FileFailure("read", path);
             platform::CloseFile(file);
             return false;
         }
@@ -159,24 +154,14 @@ bool IgnoredFindings::Save(const std::string &path, std::string *error) const {
     }
     platform::SafeFile out;
     if (!out.Open(path.c_str())) {
-        *error = Reason("create", path);
+        *error = platform::FileFailure("create", path);
         return false;
     }
     if (!out.Write(text.data(), text.size())) {
-        *error = Reason("write", path);
+        *error = platform::FileFailure("write", path);
         return false;
     }
-    switch (out.Commit()) {
-        case platform::SafeFile::CommitResult::Ok:
-            return true;
-        case platform::SafeFile::CommitResult::FlushFailed:
-            *error = Reason("write", path);
-            return false;
-        case platform::SafeFile::CommitResult::ReplaceFailed:
-            *error = Reason("replace", path);
-            return false;
-    }
-    return false;
+    return platform::CommitOrSay(out, path, error);
 }
 
 bool IgnoredFindings::IsIgnored(const Finding &finding) const {

@@ -124,14 +124,6 @@ bool IsSpace(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-std::uint64_t Mix(std::uint64_t h) {
-    h ^= h >> 30;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 27;
-    h *= 0x94D049BB133111EBull;
-    return h ^ (h >> 31);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -642,7 +634,7 @@ void AppendSpellingFindings(std::uint32_t index, std::string_view text,
         std::uint64_t wordHash = 0xcbf29ce484222325ull;
         for (const char c : e.word)
             wordHash = (wordHash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-        f.fingerprint = Mix(textHash ^ Mix(wordHash));
+        f.fingerprint = MixHash(textHash ^ MixHash(wordHash));
         out->push_back(std::move(f));
     }
 }

@@ -8,14 +8,7 @@
 
 namespace tlk {
 
-namespace {
-
-std::string Reason(const char *what, const std::string &path) {
-    const std::string text = platform::SystemErrorText(platform::LastErrorCode());
-    return std::string("cannot ") + what + " " + path + (text.empty() ? "" : ": " + text);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void TableWriter::Push(const TLKEntry &record, const char *text, bool plainOffset) {
     records_.push_back(record);
@@ -44,7 +37,7 @@ bool TableWriter::Write(const std::string &path, std::string *error,
                         const BeforeReplace &beforeReplace) const {
     platform::SafeFile out;
     if (!out.Open(path.c_str())) {
-        *error = Reason("create", path);
+        *error = platform::FileFailure("create", path);
         return false;
     }
     return Write(out, path, error, beforeReplace);
@@ -75,7 +68,7 @@ bool TableWriter::Write(platform::SafeFile &out, const std::string &path, std::s
         written = out.Write(spans, n);
     }
     if (!written) {
-        *error = Reason("write", path);
+        *error = platform::FileFailure("write", path);
         out.Discard();
         return false;
     }
@@ -83,17 +76,7 @@ bool TableWriter::Write(platform::SafeFile &out, const std::string &path, std::s
         out.Discard();
         return false;
     }
-    switch (out.Commit()) {
-        case platform::SafeFile::CommitResult::Ok:
-            return true;
-        case platform::SafeFile::CommitResult::FlushFailed:
-            *error = Reason("write", path);
-            return false;
-        case platform::SafeFile::CommitResult::ReplaceFailed:
-            *error = Reason("replace", path);
-            return false;
-    }
-    return false;
+    return platform::CommitOrSay(out, path, error);
 }
 
 }  // namespace tlk

@@ -102,14 +102,6 @@ std::uint16_t FlagsOf(char32_t c, std::uint8_t classes) {
     return f;
 }
 
-std::uint64_t Mix(std::uint64_t h) {
-    h ^= h >> 30;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 27;
-    h *= 0x94D049BB133111EBull;
-    return h ^ (h >> 31);
-}
-
 void AppendUtf8(char32_t c, std::string &out) {
     char buffer[4];
     out.append(buffer, static_cast<std::size_t>(platform::EncodeUtf8(c, buffer)));
@@ -161,7 +153,7 @@ std::uint64_t TextHash(std::string_view bytes, const platform::CodePage &page) {
         h ^= page.ToUnicode(static_cast<std::uint8_t>(b));
         h *= 0x100000001B3ull;
     }
-    return Mix(h ^ bytes.size());
+    return MixHash(h ^ bytes.size());
 }
 
 struct TranslationChecker::PageData {
@@ -203,7 +195,7 @@ std::string Utf8(std::string_view bytes, const platform::CodePage &page, bool lo
 }  // namespace
 
 std::uint64_t CombineHash(std::uint64_t seed, std::uint64_t value) {
-    return Mix(seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2)));
+    return MixHash(seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2)));
 }
 
 std::string Excerpt(std::string_view bytes, const platform::CodePage &page) {

@@ -104,6 +104,16 @@ struct Finding {
 bool FindingBefore(const Finding &a, const Finding &b);
 void SortFindings(std::vector<Finding> *findings);
 
+// Spreads the bits of a 64-bit value (the finaliser of SplitMix64): hashes combined
+// through it stay stable across runs and systems.
+inline std::uint64_t MixHash(std::uint64_t h) {
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+}
+
 // A stable 64-bit hash of a text's characters as Unicode (bytes read in `page`):
 // equal texts of two pages hash alike.
 std::uint64_t TextHash(std::string_view bytes, const platform::CodePage &page);
