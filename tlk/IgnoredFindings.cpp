@@ -109,23 +109,26 @@ bool IgnoredFindings::Load(const std::string &path, std::string *error) {
                         " (column " + std::to_string(doc.GetErrorOffset() + 1) + ")");
         if (!doc.IsObject()) return fail("expected an object");
         Entry entry;
-        const auto index = doc.FindMember("index");
-        if (index == doc.MemberEnd() || !index->value.IsUint())
+        // Members looked up by name: the library's iterators compare ambiguously in C++20.
+        const auto member = [&](const char *name) -> const rapidjson::Value * {
+            return doc.HasMember(name) ? &doc[name] : nullptr;
+        };
+        const rapidjson::Value *index = member("index");
+        if (index == nullptr || !index->IsUint())
             return fail("expected \"index\", an entry number");
-        entry.index = index->value.GetUint();
-        const auto check = doc.FindMember("check");
-        if (check == doc.MemberEnd() || !check->value.IsString() ||
-            check->value.GetStringLength() == 0)
+        entry.index = index->GetUint();
+        const rapidjson::Value *check = member("check");
+        if (check == nullptr || !check->IsString() || check->GetStringLength() == 0)
             return fail("expected \"check\", the name of a check");
-        entry.check.assign(check->value.GetString(), check->value.GetStringLength());
-        const auto fingerprint = doc.FindMember("fingerprint");
-        if (fingerprint == doc.MemberEnd() || !fingerprint->value.IsString() ||
-            !ParseHex({fingerprint->value.GetString(), fingerprint->value.GetStringLength()},
+        entry.check.assign(check->GetString(), check->GetStringLength());
+        const rapidjson::Value *fingerprint = member("fingerprint");
+        if (fingerprint == nullptr || !fingerprint->IsString() ||
+            !ParseHex({fingerprint->GetString(), fingerprint->GetStringLength()},
                       &entry.fingerprint))
             return fail("expected \"fingerprint\", 16 hexadecimal digits");
-        if (const auto message = doc.FindMember("message");
-            message != doc.MemberEnd() && message->value.IsString())
-            entry.message.assign(message->value.GetString(), message->value.GetStringLength());
+        if (const rapidjson::Value *message = member("message");
+            message != nullptr && message->IsString())
+            entry.message.assign(message->GetString(), message->GetStringLength());
         Key key{entry.index, entry.check};
         loaded[std::move(key)] = std::move(entry);
     }
