@@ -270,6 +270,30 @@ void TCheckCommands::Unignore(const tlk::Finding &finding) {
     Resort();
 }
 
+void TCheckCommands::IgnoreFor(std::uint32_t entry, const QByteArray &text,
+                               const QByteArray &misc) {
+    const TTLK *reference = reference_.Table();
+    if (!checker_ || reference == nullptr) return;
+    std::vector<tlk::Finding> found;
+    checker_->CheckCandidate(*reference, entry, std::string_view(text.constData(), text.size()),
+                             std::string_view(misc.constData(), misc.size()), &found);
+    if (found.empty()) return;
+    for (const tlk::Finding &finding : found) ignoredFile_.Ignore(finding);
+    SaveIgnored();
+    Resort();
+}
+
+void TCheckCommands::UnignoreEntry(std::uint32_t entry) {
+    std::vector<tlk::Finding> back;
+    for (const tlk::Finding &finding : ignored_)
+        if (finding.index == entry) back.push_back(finding);
+    bool any = false;
+    for (const tlk::Finding &finding : back) any = ignoredFile_.Unignore(finding) || any;
+    if (!any) return;
+    SaveIgnored();
+    Resort();
+}
+
 void TCheckCommands::Resort() {
     std::vector<tlk::Finding> all = std::move(findings_);
     all.insert(all.end(), ignored_.begin(), ignored_.end());

@@ -37,6 +37,10 @@ public:
                             const QByteArray &misc) const;
 
     void Ignore(const tlk::Finding &finding);
+    // The findings of a text and name as typed for an entry set aside (as they will be
+    // once saved), or every finding set aside for the entry taken back.
+    void IgnoreFor(std::uint32_t entry, const QByteArray &text, const QByteArray &misc);
+    void UnignoreEntry(std::uint32_t entry);
     void Unignore(const tlk::Finding &finding);
     // The text of entry `source` for every entry of the inconsistent group, as one step.
     bool UseForAll(const tlk::Finding &group, std::uint32_t source);

@@ -46,6 +46,10 @@ void TEntryCommands::EditFocusedEntry(TListView *list) {
     frmEdit->EntryIndex = row;
     frmEdit->Page = &document_.Page();
     frmEdit->FindingsOf = nullptr;
+    frmEdit->IgnoreFindings = nullptr;
+    if (ignorer_)
+        frmEdit->IgnoreFindings = [ignore = ignorer_, i](const QString &text, const QString &misc,
+                                                         bool on) { ignore(i, text, misc, on); };
     if (findings_)
         frmEdit->FindingsOf = [source = findings_, i](const QString &text, const QString &misc) {
             return source(i, text, misc);

@@ -31,6 +31,10 @@ public:
     using FindingsSource =
         std::function<QStringList(std::uint32_t entry, const QString &text, const QString &misc)>;
     void SetFindingsSource(FindingsSource source) { findings_ = std::move(source); }
+    // Sets aside (or takes back) the findings of an entry from the entry editor.
+    using FindingsIgnorer = std::function<void(std::uint32_t entry, const QString &text,
+                                               const QString &misc, bool ignore)>;
+    void SetFindingsIgnorer(FindingsIgnorer ignorer) { ignorer_ = std::move(ignorer); }
 
     void EditFocusedEntry(TListView *list);
     void ClearFocusedEntry(TListView *list);
@@ -55,4 +59,5 @@ private:
     Actions actions_;
     QWidget *window_;
     FindingsSource findings_;
+    FindingsIgnorer ignorer_;
 };

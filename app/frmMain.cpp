@@ -232,6 +232,17 @@ void TfrmMain::CreateChecks() {
                 return QStringList();
             return Checks->FindingsFor(entry, textBytes, miscBytes);
         });
+    Entries->SetFindingsIgnorer(
+        [this](std::uint32_t entry, const QString &text, const QString &misc, bool ignore) {
+            if (!ignore) {
+                Checks->UnignoreEntry(entry);
+                return;
+            }
+            QByteArray textBytes, miscBytes;
+            if (Document->FromText(gui::ReplaceCrLf(text), &textBytes) &&
+                Document->FromText(misc, &miscBytes))
+                Checks->IgnoreFor(entry, textBytes, miscBytes);
+        });
     // The filter offers the findings while the checks run.
     connect(Checks, &TCheckCommands::findingsChanged, this, [this] {
         static const auto choices = [] {

@@ -1,5 +1,6 @@
 #include "forms/frmEdit.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -89,6 +90,20 @@ TfrmEdit::TfrmEdit(QWidget *parent)
     FindingsLabel->setWordWrap(true);
     FindingsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FindingsLabel->setVisible(false);
+    FindingsLabel->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const bool ignore : {true, false}) {
+        auto *action = new QAction(ignore ? QStringLiteral("Ignore these findings")
+                                          : QStringLiteral("Do not ignore this entry's findings"),
+                                   FindingsLabel);
+        action->setObjectName(ignore ? QStringLiteral("IgnoreEntryFindings")
+                                     : QStringLiteral("UnignoreEntryFindings"));
+        connect(action, &QAction::triggered, this, [this, ignore] {
+            if (!IgnoreFindings) return;
+            IgnoreFindings(GetEntryText(), GetMiscName(), ignore);
+            ShowFindings();
+        });
+        FindingsLabel->addAction(action);
+    }
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Label1->setObjectName(QStringLiteral("Label1"));

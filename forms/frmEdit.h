@@ -48,6 +48,9 @@ public:
     // While set, what the translator checks find in the text and name as typed, shown
     // beside the buttons and brought up to date at each keystroke.
     std::function<QStringList(const QString &text, const QString &misc)> FindingsOf;
+    // Sets the findings of what is typed aside, or takes back those set aside for the
+    // entry (the findings label's right-click menu).
+    std::function<void(const QString &text, const QString &misc, bool ignore)> IgnoreFindings;
     QLabel *FindingsLabel = nullptr;
     void ShowFindings();
 

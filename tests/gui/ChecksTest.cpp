@@ -153,6 +153,26 @@ TEST_F(ChecksTest, AnIgnoredFindingStaysIgnoredUntilItsTextChanges) {
     EXPECT_EQ(Shown(), (std::vector<std::string>{"1 tokens", "2 inconsistent"}));
 }
 
+TEST_F(ChecksTest, TheEntryEditorSetsAnEntrysFindingsAsideAndTakesThemBack) {
+    ClickRow(1);
+    WhenModal<TfrmEdit> edit([](TfrmEdit *d) {
+        ASSERT_TRUE(d->FindingsLabel->text().startsWith("tokens: "));
+        d->FindingsLabel->findChild<QAction *>("IgnoreEntryFindings")->trigger();
+        EXPECT_EQ(d->FindingsLabel->text(), "No findings.");
+        d->Button2->click();
+    });
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"2 inconsistent"}));
+    ClickRow(1);
+    WhenModal<TfrmEdit> back([](TfrmEdit *d) {
+        d->FindingsLabel->findChild<QAction *>("UnignoreEntryFindings")->trigger();
+        EXPECT_TRUE(d->FindingsLabel->text().startsWith("tokens: "));
+        d->Button2->click();
+    });
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 tokens", "2 inconsistent"}));
+}
+
 TEST_F(ChecksTest, SettingsAreAppliedAndRemembered) {
     WhenModal<TfrmCheckSettings> settings([](TfrmCheckSettings *d) {
         d->Checks[tlk::CheckId::Inconsistent]->setChecked(false);
