@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QWidget>
 #include <algorithm>
+#include <set>
 
 #include "app/ReferenceCommands.h"
 #include "app/Settings.h"
@@ -83,11 +84,7 @@ void StoreCheckOptions(const tlk::CheckOptions &options) {
 
 TCheckCommands::TCheckCommands(TTableDocument &document, TReferenceCommands &reference,
                                QWidget *window)
-    : QObject(window),
-      document_(document),
-      reference_(reference),
-      window_(window),
-      options_(StoredCheckOptions()) {
+    : QObject(window), document_(document), reference_(reference), options_(StoredCheckOptions()) {
     connect(&reference, &TReferenceCommands::referenceChanged, this, [this] { Rebuild(); });
     connect(&document, &TTableDocument::codePageChanged, this, [this] { Rebuild(); });
     // What was set aside for a file comes with it; an import keeps it in memory until
@@ -226,10 +223,13 @@ void TCheckCommands::Recheck(const std::vector<TLKRange> &rows) {
             consistency_->Findings(table, *reference, options_.enabled);
         all.insert(all.end(), groups.begin(), groups.end());
     } else {
+        // A group is named by its first entry: each is made once, however many of its
+        // entries changed (a Replace All may change most of them).
+        std::set<std::pair<tlk::CheckId, std::uint32_t>> groups;
         for (std::uint32_t entry : changed)
             for (tlk::Finding &group :
                  consistency_->FindingsOf(table, *reference, entry, options_.enabled))
-                if (std::find(all.begin(), all.end(), group) == all.end())
+                if (groups.insert({group.check, group.index}).second)
                     all.push_back(std::move(group));
     }
     tlk::SortFindings(&all);

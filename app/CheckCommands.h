@@ -64,7 +64,6 @@ private:
 
     TTableDocument &document_;
     TReferenceCommands &reference_;
-    QWidget *window_;
     tlk::CheckOptions options_;
     std::unique_ptr<tlk::TranslationChecker> checker_;
     std::unique_ptr<tlk::ConsistencyIndex> consistency_;

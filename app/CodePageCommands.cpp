@@ -25,7 +25,11 @@ TCodePageCommands::TCodePageCommands(TTableDocument &document, QMenu *menu, TSta
 }
 
 bool TCodePageCommands::UseCodePage(const QString &name) {
-    if (document_.SetCodePage(name)) return true;
+    if (document_.SetCodePage(name)) {
+        // Chosen again (through Other..., say): the menu marks it once more.
+        Menu->ShowChosen(document_.PageName());
+        return true;
+    }
     gui::ShowMessage(
         gui::ErrorBox(QStringLiteral("\"%1\" is not a single-byte code page.").arg(name)));
     Menu->ShowChosen(document_.PageName());

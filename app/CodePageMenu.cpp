@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCryptographicHash>
 #include <QInputDialog>
 #include <QMenu>
 #include <QSettings>
@@ -25,13 +24,6 @@ constexpr Page CommonPages[] = {
     {"windows-1258", "Vietnamese"},
 };
 
-// Settings keys may not hold every character of a path: the file is named by a
-// digest of its path.
-QString FileKey(const QString &path) {
-    return QStringLiteral("CodePages/") +
-           QString::fromLatin1(
-               QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
 }  // namespace
 
 TCodePageMenu::TCodePageMenu(QMenu *menu, QObject *parent)
@@ -91,9 +83,9 @@ void SetDefaultCodePage(const QString &name) {
 }
 
 QString RememberedCodePage(const QString &path) {
-    return settings::Open()->value(FileKey(path)).toString();
+    return settings::Open()->value(settings::FileKey(QStringLiteral("CodePages"), path)).toString();
 }
 
 void RememberCodePage(const QString &path, const QString &name) {
-    settings::Open()->setValue(FileKey(path), name);
+    settings::Open()->setValue(settings::FileKey(QStringLiteral("CodePages"), path), name);
 }

@@ -48,11 +48,17 @@ void TEntryCommands::EditFocusedEntry(TListView *list) {
     frmEdit->FindingsOf = nullptr;
     frmEdit->IgnoreFindings = nullptr;
     if (ignorer_)
-        frmEdit->IgnoreFindings = [ignore = ignorer_, i](const QString &text, const QString &misc,
-                                                         bool on) { ignore(i, text, misc, on); };
+        frmEdit->IgnoreFindings = [this, i](const QString &text, const QString &misc, bool on) {
+            QByteArray textBytes, miscBytes;
+            if (TypedBytes(text, misc, &textBytes, &miscBytes))
+                ignorer_(i, textBytes, miscBytes, on);
+        };
     if (findings_)
-        frmEdit->FindingsOf = [source = findings_, i](const QString &text, const QString &misc) {
-            return source(i, text, misc);
+        frmEdit->FindingsOf = [this, i](const QString &text, const QString &misc) {
+            QByteArray textBytes, miscBytes;
+            return TypedBytes(text, misc, &textBytes, &miscBytes)
+                       ? findings_(i, textBytes, miscBytes)
+                       : QStringList();
         };
     TEntryValues values;
     bool accepted = false;
@@ -64,12 +70,18 @@ void TEntryCommands::EditFocusedEntry(TListView *list) {
         if (gui::ShowModal(*frmEdit, window_) != QDialog::Accepted) return;
         // Ok is refused while a character has no byte in the code page, so both
         // conversions succeed here.
-        accepted = document_.FromText(frmEdit->GetMiscName(), &values.misc) &&
-                   document_.FromText(gui::ReplaceCrLf(frmEdit->GetEntryText()), &values.text);
+        accepted =
+            TypedBytes(frmEdit->GetEntryText(), frmEdit->GetMiscName(), &values.text, &values.misc);
         values.unk1 = frmEdit->Unk1Value;
         values.unk2 = frmEdit->Unk2Value;
     });
     if (accepted) document_.Edit(i, values);
+}
+
+bool TEntryCommands::TypedBytes(const QString &text, const QString &misc, QByteArray *textBytes,
+                                QByteArray *miscBytes) const {
+    return document_.FromText(gui::ReplaceCrLf(text), textBytes) &&
+           document_.FromText(misc, miscBytes);
 }
 
 void TEntryCommands::ClearFocusedEntry(TListView *list) {

@@ -19,7 +19,7 @@ TFileCommands::TFileCommands(TTableDocument &document, TStatusPanels &status,
     Transfer = std::make_unique<TTableTransfer>(document, status, *this, window);
     Recent = new TRecentFiles(
         recentMenu, [this](const QString &path) { OpenRecentFile(path); }, this);
-    drop_ = new TFileDrop(window, [this](const QString &path) { OpenFile(path); });
+    new TFileDrop(window, [this](const QString &path) { OpenFile(path); });
     connect(actions.open, &QAction::triggered, this, [this] { OpenTable(); });
     connect(actions.save, &QAction::triggered, this, [this] { SaveTable(); });
     connect(actions.saveAs, &QAction::triggered, this, [this] { SaveTableAs(); });

@@ -15,7 +15,6 @@ class TRecentFiles;
 class TStatusPanels;
 class TTableDocument;
 class TTableTransfer;
-class TFileDrop;
 
 class TFileCommands : public QObject {
     Q_OBJECT
@@ -57,5 +56,4 @@ private:
     TStatusPanels &status_;
     Actions actions_;
     QWidget *window_;
-    TFileDrop *drop_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include <QCryptographicHash>
 #include <QHeaderView>
 #include <QList>
 #include <QVariant>
@@ -19,6 +20,12 @@ std::unique_ptr<QSettings> Open() {
     // the tests switch it to files in a folder of their own on every system.
     return std::make_unique<QSettings>(QSettings::defaultFormat(), QSettings::UserScope,
                                        QStringLiteral("tlkedit"), QStringLiteral("tlkedit"));
+}
+
+QString FileKey(const QString &group, const QString &path) {
+    return group + QLatin1Char('/') +
+           QString::fromLatin1(
+               QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 bool RestoreWindow(QWidget &window, QHeaderView &columns) {

@@ -13,6 +13,10 @@ namespace settings {
 
 std::unique_ptr<QSettings> Open();
 
+// The key under group of what is remembered for the file at path. Keys may not hold every
+// character of a path: the file is named by a digest of it.
+QString FileKey(const QString &group, const QString &path);
+
 // The window's geometry and the column widths as stored; false (nothing changed)
 // on the first run, when there is nothing stored yet.
 bool RestoreWindow(QWidget &window, QHeaderView &columns);

@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -20,13 +19,6 @@
 #include "gui/MessageBox.h"
 
 namespace {
-
-// Settings keys may not hold every character of a path: the file is named by a digest.
-QString FileKey(const QString &path) {
-    return QStringLiteral("Spelling/") +
-           QString::fromLatin1(
-               QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
 
 std::u16string_view View(const QString &text) {
     return {reinterpret_cast<const char16_t *>(text.utf16()),
@@ -124,8 +116,6 @@ TSpellCommands::TSpellCommands(TTableDocument &document, TReferenceCommands &ref
       document_(document),
       reference_(reference),
       filter_(filter),
-      menu_(menu),
-      window_(window),
       group_(new QActionGroup(this)),
       installed_(tlk::FindDictionaries(tlk::DefaultDictionaryFolders())) {
     QAction *none = menu->addAction(QStringLiteral("None"));
@@ -146,7 +136,8 @@ TSpellCommands::TSpellCommands(TTableDocument &document, TReferenceCommands &ref
             [this](QAction *action) { Choose(action->data().toString()); });
     // Each table in the language it was last checked in, or the one its page suggests.
     connect(&document, &TTableDocument::opened, this, [this](const QString &path) {
-        const QVariant remembered = settings::Open()->value(FileKey(path));
+        const QVariant remembered =
+            settings::Open()->value(settings::FileKey(QStringLiteral("Spelling"), path));
         if (remembered.isValid()) {
             Choose(remembered.toString());
             return;
@@ -178,7 +169,8 @@ void TSpellCommands::ShowChosen() {
 
 void TSpellCommands::Choose(const QString &language) {
     const QString path = document_.FilePath();
-    if (!path.isEmpty()) settings::Open()->setValue(FileKey(path), language);
+    if (!path.isEmpty())
+        settings::Open()->setValue(settings::FileKey(QStringLiteral("Spelling"), path), language);
     if (language == language_) return;
     language_ = language;
     filter_->SetSpellingPicker(nullptr);

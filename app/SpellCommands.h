@@ -58,8 +58,6 @@ private:
     TTableDocument &document_;
     TReferenceCommands &reference_;
     TFilterBar *filter_;
-    QMenu *menu_;
-    QWidget *window_;
     QActionGroup *group_;
     std::vector<tlk::DictionaryFile> installed_;
     QString language_;

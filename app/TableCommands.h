@@ -65,7 +65,6 @@ class TRemoveEntriesCommand : public TTableCommand {
 public:
     TRemoveEntriesCommand(TTableDocument &document, const QString &text,
                           std::vector<TLKRange> ranges);
-    std::uint32_t Removed() const { return removed_.Count(); }
 
 protected:
     TTableChange Do() override;

@@ -61,6 +61,8 @@ void TTableDocument::CheckOpenAndName() {
 }
 
 bool TTableDocument::SetCodePage(const QString &name) {
+    // The page in use again: nothing reads differently, so nothing is announced.
+    if (name == PageName()) return true;
     platform::CodePage page;
     if (!platform::CodePage::Load(name.toLatin1().constData(), &page)) return false;
     page_ = std::move(page);

@@ -28,7 +28,6 @@
 #include "app/TableTransfer.h"
 #include "forms/frmAbout.h"
 #include "forms/frmCheckSettings.h"
-#include "gui/Convert.h"
 #include "gui/ErrorText.h"
 #include "gui/FileDialog.h"
 #include "gui/Modal.h"
@@ -225,23 +224,15 @@ void TfrmMain::CreateChecks() {
         if (gui::ShowModal(dialog, this) == QDialog::Accepted) Checks->SetOptions(dialog.Options());
     });
     Entries->SetFindingsSource(
-        [this](std::uint32_t entry, const QString &text, const QString &misc) {
-            QByteArray textBytes, miscBytes;
-            if (!Document->FromText(gui::ReplaceCrLf(text), &textBytes) ||
-                !Document->FromText(misc, &miscBytes))
-                return QStringList();
-            return Checks->FindingsFor(entry, textBytes, miscBytes);
+        [this](std::uint32_t entry, const QByteArray &text, const QByteArray &misc) {
+            return Checks->FindingsFor(entry, text, misc);
         });
     Entries->SetFindingsIgnorer(
-        [this](std::uint32_t entry, const QString &text, const QString &misc, bool ignore) {
-            if (!ignore) {
+        [this](std::uint32_t entry, const QByteArray &text, const QByteArray &misc, bool ignore) {
+            if (ignore)
+                Checks->IgnoreFor(entry, text, misc);
+            else
                 Checks->UnignoreEntry(entry);
-                return;
-            }
-            QByteArray textBytes, miscBytes;
-            if (Document->FromText(gui::ReplaceCrLf(text), &textBytes) &&
-                Document->FromText(misc, &miscBytes))
-                Checks->IgnoreFor(entry, textBytes, miscBytes);
         });
     // The filter offers the findings while the checks run.
     connect(Checks, &TCheckCommands::findingsChanged, this, [this] {
@@ -282,14 +273,6 @@ void TfrmMain::DisableCommands() {
     Entries->SetEnabled(false);
     Searches->SetEnabled(false);
     References->SetEnabled(false);
-}
-
-void TfrmMain::EnableCommands() {
-    ListView1->setEnabled(true);
-    Files->SetEnabled(true);
-    Entries->SetEnabled(true);
-    Searches->SetEnabled(true);
-    References->SetEnabled(true);
 }
 
 void TfrmMain::ShowTitle() {

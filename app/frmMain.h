@@ -147,7 +147,6 @@ private:
     void CreateChecks();
     void StoreSettings();
     void DisableCommands();
-    void EnableCommands();
     void ShowTitle();
     void SetTitleFor(const QString &path);
 

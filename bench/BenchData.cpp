@@ -145,6 +145,15 @@ bool WriteTable(const std::string &path, std::uint32_t entries, std::uint64_t se
     return true;
 }
 
+const platform::CodePage &TablePage() {
+    static const platform::CodePage page = [] {
+        platform::CodePage p;
+        platform::CodePage::Load("windows-1252", &p);
+        return p;
+    }();
+    return page;
+}
+
 int RunOnGeneratedTable(const char *program, const std::string &folder,
                         const std::string &tablePath, std::uint32_t entries, TableStats *stats) {
     std::string error;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/CodePage.h"
+
 namespace benchdata {
 
 struct TableStats {
@@ -25,6 +27,9 @@ constexpr const char *MissingWord = "lighthouse";
 // in *error when the file cannot be written.
 bool WriteTable(const std::string &path, std::uint32_t entries, std::uint64_t seed,
                 TableStats *stats, std::string *error);
+
+// The page the generated texts are written in (Windows-1252).
+const platform::CodePage &TablePage();
 
 // The command line of every benchmark program: --entries=N (default DefaultEntries),
 // --keep where keep is given, and the rest for Google Benchmark, which runs five

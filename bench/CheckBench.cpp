@@ -127,21 +127,12 @@ Tables *Load(benchmark::State &state) {
     return tables.get();
 }
 
-const platform::CodePage &Page() {
-    static platform::CodePage page = [] {
-        platform::CodePage p;
-        platform::CodePage::Load("windows-1252", &p);
-        return p;
-    }();
-    return page;
-}
-
 void BM_PerEntryChecks(benchmark::State &state) {
     Tables *t = Load(state);
     if (t == nullptr) return;
     tlk::CheckOptions options;
     options.enabled[tlk::Bit(tlk::CheckId::Inconsistent)] = false;
-    const tlk::TranslationChecker checker(options, Page(), Page());
+    const tlk::TranslationChecker checker(options, benchdata::TablePage(), benchdata::TablePage());
     std::size_t found = 0;
     for (auto _ : state) {
         const std::vector<tlk::Finding> findings = checker.CheckAll(t->table, t->reference);
@@ -159,7 +150,7 @@ void Consistency(benchmark::State &state, bool reused) {
     enabled[tlk::Bit(tlk::CheckId::Reused)] = reused;
     std::size_t found = 0, memory = 0;
     for (auto _ : state) {
-        tlk::ConsistencyIndex index(Page(), Page(), reused);
+        tlk::ConsistencyIndex index(benchdata::TablePage(), benchdata::TablePage(), reused);
         index.Build(t->table, t->reference);
         const std::vector<tlk::Finding> findings = index.Findings(t->table, t->reference, enabled);
         found = findings.size();
@@ -184,8 +175,8 @@ void BM_RecheckOneEntry(benchmark::State &state) {
     if (t == nullptr) return;
     tlk::CheckOptions options;
     options.enabled[tlk::Bit(tlk::CheckId::Reused)] = true;
-    const tlk::TranslationChecker checker(options, Page(), Page());
-    tlk::ConsistencyIndex index(Page(), Page(), true);
+    const tlk::TranslationChecker checker(options, benchdata::TablePage(), benchdata::TablePage());
+    tlk::ConsistencyIndex index(benchdata::TablePage(), benchdata::TablePage(), true);
     index.Build(t->table, t->reference);
     std::uint64_t rng = 7;
     std::vector<tlk::Finding> findings;

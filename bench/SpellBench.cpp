@@ -21,15 +21,6 @@ namespace {
 std::string tablePath;
 tlk::DictionaryFile english;
 
-const platform::CodePage &Page() {
-    static platform::CodePage page = [] {
-        platform::CodePage p;
-        platform::CodePage::Load("windows-1252", &p);
-        return p;
-    }();
-    return page;
-}
-
 std::shared_ptr<const tlk::Dictionary> Dictionary(benchmark::State &state) {
     static std::shared_ptr<const tlk::Dictionary> d;
     if (d) return d;
@@ -68,7 +59,7 @@ void BM_CheckTable(benchmark::State &state) {
     std::uint64_t occurrences = 0;
     for (auto _ : state) {
         const std::vector<tlk::UnknownWord> words =
-            checker.CheckTable(*table, Page(), nullptr, Page());
+            checker.CheckTable(*table, benchdata::TablePage(), nullptr, benchdata::TablePage());
         unknown = words.size();
         occurrences = 0;
         for (const tlk::UnknownWord &w : words) occurrences += w.occurrences;

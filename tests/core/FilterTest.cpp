@@ -20,12 +20,6 @@ using Indices = std::vector<std::uint32_t>;
 
 namespace {
 
-platform::CodePage LoadPage(const char *name) {
-    platform::CodePage page;
-    EXPECT_TRUE(platform::CodePage::Load(name, &page)) << name;
-    return page;
-}
-
 class FilterTest : public ::testing::Test {
 protected:
     // Each table gets its own file; the table keeps only the name's pointer.

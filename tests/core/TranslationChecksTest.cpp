@@ -19,12 +19,6 @@ using Indices = std::vector<std::uint32_t>;
 
 namespace {
 
-platform::CodePage LoadPage(const char *name) {
-    platform::CodePage page;
-    EXPECT_TRUE(platform::CodePage::Load(name, &page)) << name;
-    return page;
-}
-
 const platform::CodePage &Western() {
     static const platform::CodePage page = LoadPage("windows-1252");
     return page;

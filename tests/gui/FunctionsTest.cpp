@@ -7,6 +7,7 @@
 #include "app/EntryList.h"
 #include "gui/CodePageText.h"
 #include "gui/Convert.h"
+#include "support/TestBuilder.h"
 
 namespace {
 
@@ -77,15 +78,8 @@ TEST(ReplaceCrLf, TurnsEachPairIntoOneLineFeed) {
         EXPECT_EQ(gui::ReplaceCrLf(QString::fromLatin1(c.in)), QString::fromLatin1(c.out));
 }
 
-// The page the tests read texts in, whatever the system's.
-platform::CodePage Windows1252() {
-    platform::CodePage page;
-    EXPECT_TRUE(platform::CodePage::Load("windows-1252", &page));
-    return page;
-}
-
 TEST(CodePageText, EveryByteComesBackAsItself) {
-    const platform::CodePage page = Windows1252();
+    const platform::CodePage page = testing_tlk::LoadPage("windows-1252");
     for (int b = 1; b < 256; ++b) {
         const char bytes[2] = {static_cast<char>(b), 0};
         const QString shown = gui::ToQString(page, bytes);
@@ -115,7 +109,7 @@ TEST(CodePageText, EveryByteComesBackAsItself) {
 }
 
 TEST(CodePageText, ACharacterThePageCannotHoldIsNamedNotReplaced) {
-    const platform::CodePage page = Windows1252();
+    const platform::CodePage page = testing_tlk::LoadPage("windows-1252");
     struct Case {
         QString text;
         char32_t unmapped;

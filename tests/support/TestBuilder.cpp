@@ -1,5 +1,7 @@
 #include "support/TestBuilder.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -9,6 +11,12 @@
 #include "platform/CodePage.h"
 
 namespace testing_tlk {
+
+platform::CodePage LoadPage(const char *name) {
+    platform::CodePage page;
+    EXPECT_TRUE(platform::CodePage::Load(name, &page)) << name;
+    return page;
+}
 
 namespace fs = std::filesystem;
 

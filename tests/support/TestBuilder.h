@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "errors/GlobalExceptions.h"
+#include "platform/CodePage.h"
 #include "support/TlkBytes.h"
 #include "tlk/TTLK.h"
 
 namespace testing_tlk {
+
+// A single-byte page by its name; a test failure when there is none.
+platform::CodePage LoadPage(const char *name);
 
 // A well-formed table, entry by entry.
 class TableBuilder {
