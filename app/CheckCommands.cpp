@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <set>
@@ -10,6 +11,7 @@
 #include "app/Settings.h"
 #include "app/TableDocument.h"
 #include "gui/MessageBox.h"
+#include "tlk/Spelling.h"
 
 namespace {
 
@@ -36,6 +38,8 @@ tlk::CheckOptions StoredCheckOptions() {
     tlk::CheckOptions options;
     const auto store = settings::Open();
     store->beginGroup(QStringLiteral("checks"));
+    // In the editor choosing a dictionary is what turns spelling on.
+    options.enabled.set(tlk::Bit(tlk::CheckId::Spelling));
     if (store->contains(QStringLiteral("enabled"))) {
         options.enabled.reset();
         for (const QString &key : store->value(QStringLiteral("enabled")).toStringList()) {
@@ -84,7 +88,13 @@ void StoreCheckOptions(const tlk::CheckOptions &options) {
 
 TCheckCommands::TCheckCommands(TTableDocument &document, TReferenceCommands &reference,
                                QWidget *window)
-    : QObject(window), document_(document), reference_(reference), options_(StoredCheckOptions()) {
+    : QObject(window),
+      document_(document),
+      reference_(reference),
+      options_(StoredCheckOptions()),
+      spellTimer_(new QTimer(this)) {
+    spellTimer_->setInterval(0);
+    connect(spellTimer_, &QTimer::timeout, this, [this] { SpellSlice(); });
     connect(&reference, &TReferenceCommands::referenceChanged, this, [this] { Rebuild(); });
     connect(&document, &TTableDocument::codePageChanged, this, [this] { Rebuild(); });
     // What was set aside for a file comes with it; an import keeps it in memory until
@@ -134,9 +144,7 @@ void TCheckCommands::SetOptions(const tlk::CheckOptions &options) {
 void TCheckCommands::Rebuild() {
     checker_.reset();
     consistency_.reset();
-    findings_.clear();
-    ignored_.clear();
-    marks_.clear();
+    checked_.clear();
     const TTLK *reference = reference_.Table();
     if (reference != nullptr && document_.IsOpen()) {
         checker_ = std::make_unique<tlk::TranslationChecker>(options_, document_.Page(),
@@ -148,18 +156,87 @@ void TCheckCommands::Rebuild() {
                 gui::ErrorBox(QStringLiteral("The translator checks cannot run: %1").arg(error)));
         } else {
             const TTLK &table = document_.Table();
-            findings_ = checker_->CheckAll(table, *reference);
+            checked_ = checker_->CheckAll(table, *reference);
             consistency_ = std::make_unique<tlk::ConsistencyIndex>(
                 document_.Page(), reference_.Page(),
                 options_.enabled.test(tlk::Bit(tlk::CheckId::Reused)));
             consistency_->Build(table, *reference);
             std::vector<tlk::Finding> groups =
                 consistency_->Findings(table, *reference, options_.enabled);
-            findings_.insert(findings_.end(), std::make_move_iterator(groups.begin()),
-                             std::make_move_iterator(groups.end()));
-            tlk::SortFindings(&findings_);
+            checked_.insert(checked_.end(), std::make_move_iterator(groups.begin()),
+                            std::make_move_iterator(groups.end()));
+            tlk::SortFindings(&checked_);
         }
     }
+    RestartSpelling();
+    Publish();
+}
+
+void TCheckCommands::SetSpelling(const tlk::SpellChecker *speller) {
+    speller_ = speller;
+    RestartSpelling();
+    Publish();
+}
+
+bool TCheckCommands::IsSpelling() const {
+    return speller_ != nullptr && options_.enabled.test(tlk::Bit(tlk::CheckId::Spelling)) &&
+           document_.IsOpen();
+}
+
+int TCheckCommands::SpellingProgress() const {
+    if (!spellTimer_->isActive()) return -1;
+    return static_cast<int>(std::uint64_t{spelledTo_} * 100 / std::max(1u, document_.Count()));
+}
+
+void TCheckCommands::RestartSpelling() {
+    spelled_.clear();
+    spelledTo_ = 0;
+    spellTimer_->stop();
+    if (!IsSpelling()) return;
+    // A small table is spelled at once; a large one goes on between events.
+    sincePublished_.start();
+    SpellSlice();
+}
+
+void TCheckCommands::SpellEntry(std::uint32_t entry, std::vector<tlk::Finding> *out) const {
+    const TTLK &table = document_.Table();
+    const std::string_view text = table.TextView(entry);
+    if (text.empty()) return;
+    const TTLK *reference = reference_.Table();
+    const bool hasReference = reference != nullptr && entry < reference->LoadedCount();
+    const std::vector<tlk::SpellingError> errors = speller_->CheckText(
+        text, document_.Page(), hasReference ? reference->TextView(entry) : std::string_view(),
+        hasReference ? &reference_.Page() : nullptr);
+    if (!errors.empty()) tlk::AppendSpellingFindings(entry, text, document_.Page(), errors, out);
+}
+
+void TCheckCommands::SpellSlice() {
+    if (!IsSpelling()) return;
+    const std::uint32_t count = document_.Count();
+    QElapsedTimer slice;
+    slice.start();
+    constexpr qint64 SliceMs = 25;
+    while (spelledTo_ < count) {
+        SpellEntry(spelledTo_++, &spelled_);
+        if ((spelledTo_ & 255u) == 0 && slice.elapsed() >= SliceMs) break;
+    }
+    const bool done = spelledTo_ >= count;
+    if (done)
+        spellTimer_->stop();
+    else if (!spellTimer_->isActive())
+        spellTimer_->start();
+    // A slice run from the timer shows what it found when the table is done, or
+    // every few seconds meanwhile.
+    if (sender() == spellTimer_ && (done || sincePublished_.elapsed() >= 3000)) Publish();
+}
+
+void TCheckCommands::Publish() {
+    findings_.clear();
+    ignored_.clear();
+    findings_.reserve(checked_.size() + spelled_.size());
+    std::merge(checked_.begin(), checked_.end(), spelled_.begin(), spelled_.end(),
+               std::back_inserter(findings_), tlk::FindingBefore);
+    sincePublished_.start();
     MarkAll();
     Q_EMIT findingsChanged();
 }
@@ -190,52 +267,61 @@ void TCheckCommands::MarkAll() {
 }
 
 void TCheckCommands::Recheck(const std::vector<TLKRange> &rows) {
-    const TTLK *reference = reference_.Table();
-    if (!checker_ || reference == nullptr) return;
-    const TTLK &table = document_.Table();
     std::vector<std::uint32_t> changed;
     for (const TLKRange &r : rows)
         for (std::uint64_t e = r.First; e <= r.Last; ++e)
             changed.push_back(static_cast<std::uint32_t>(e));
-    const auto touches = [&](const tlk::Finding &f) {
-        if (!IsGroupCheck(f.check) && f.check != tlk::CheckId::Missing)
-            return std::binary_search(changed.begin(), changed.end(), f.index);
-        return IsGroupCheck(f.check) &&
-               std::any_of(f.entries.begin(), f.entries.end(), [&](std::uint32_t e) {
-                   return std::binary_search(changed.begin(), changed.end(), e);
-               });
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    const auto isChanged = [&](std::uint32_t entry) {
+        return std::binary_search(changed.begin(), changed.end(), entry);
     };
-    // Back into one list, the ignored ones too: the changed entries' findings go, and
-    // are made again from what the entries hold now.
-    std::vector<tlk::Finding> all = std::move(findings_);
-    all.insert(all.end(), std::make_move_iterator(ignored_.begin()),
-               std::make_move_iterator(ignored_.end()));
-    ignored_.clear();
-    std::erase_if(all, touches);
-    for (std::uint32_t entry : changed) {
-        checker_->CheckEntry(table, *reference, entry, &all);
-        consistency_->Update(table, entry);
+    const TTLK *reference = reference_.Table();
+    if (checker_ && reference != nullptr) {
+        const TTLK &table = document_.Table();
+        const auto touches = [&](const tlk::Finding &f) {
+            if (!IsGroupCheck(f.check) && f.check != tlk::CheckId::Missing)
+                return isChanged(f.index);
+            return IsGroupCheck(f.check) &&
+                   std::any_of(f.entries.begin(), f.entries.end(), isChanged);
+        };
+        // The changed entries' findings go, and are made again from what the entries
+        // hold now.
+        std::erase_if(checked_, touches);
+        for (std::uint32_t entry : changed) {
+            checker_->CheckEntry(table, *reference, entry, &checked_);
+            consistency_->Update(table, entry);
+        }
+        if (consistency_->HasReused()) {
+            // A translation may leave a group of other entries: all groups are made again.
+            std::erase_if(checked_, [](const tlk::Finding &f) { return IsGroupCheck(f.check); });
+            std::vector<tlk::Finding> groups =
+                consistency_->Findings(table, *reference, options_.enabled);
+            checked_.insert(checked_.end(), groups.begin(), groups.end());
+        } else {
+            // A group is named by its first entry: each is made once, however many of its
+            // entries changed (a Replace All may change most of them).
+            std::set<std::pair<tlk::CheckId, std::uint32_t>> groups;
+            for (std::uint32_t entry : changed)
+                for (tlk::Finding &group :
+                     consistency_->FindingsOf(table, *reference, entry, options_.enabled))
+                    if (groups.insert({group.check, group.index}).second)
+                        checked_.push_back(std::move(group));
+        }
+        tlk::SortFindings(&checked_);
     }
-    if (consistency_->HasReused()) {
-        // A translation may leave a group of other entries: all groups are made again.
-        std::erase_if(all, [](const tlk::Finding &f) { return IsGroupCheck(f.check); });
-        std::vector<tlk::Finding> groups =
-            consistency_->Findings(table, *reference, options_.enabled);
-        all.insert(all.end(), groups.begin(), groups.end());
-    } else {
-        // A group is named by its first entry: each is made once, however many of its
-        // entries changed (a Replace All may change most of them).
-        std::set<std::pair<tlk::CheckId, std::uint32_t>> groups;
+    if (IsSpelling()) {
+        // Entries not spelled yet are left to the slices.
+        std::erase_if(spelled_, [&](const tlk::Finding &f) { return isChanged(f.index); });
+        std::vector<tlk::Finding> fresh;
         for (std::uint32_t entry : changed)
-            for (tlk::Finding &group :
-                 consistency_->FindingsOf(table, *reference, entry, options_.enabled))
-                if (groups.insert({group.check, group.index}).second)
-                    all.push_back(std::move(group));
+            if (entry < spelledTo_) SpellEntry(entry, &fresh);
+        const auto middle = spelled_.insert(spelled_.end(), fresh.begin(), fresh.end());
+        std::inplace_merge(
+            spelled_.begin(), middle, spelled_.end(),
+            [](const tlk::Finding &a, const tlk::Finding &b) { return a.index < b.index; });
     }
-    tlk::SortFindings(&all);
-    findings_ = std::move(all);
-    MarkAll();
-    Q_EMIT findingsChanged();
+    Publish();
 }
 
 bool TCheckCommands::EntryHas(std::uint32_t entry, const tlk::CheckId *check) const {
@@ -261,13 +347,13 @@ QStringList TCheckCommands::FindingsFor(std::uint32_t entry, const QByteArray &t
 void TCheckCommands::Ignore(const tlk::Finding &finding) {
     ignoredFile_.Ignore(finding);
     SaveIgnored();
-    Resort();
+    Publish();
 }
 
 void TCheckCommands::Unignore(const tlk::Finding &finding) {
     if (!ignoredFile_.Unignore(finding)) return;
     SaveIgnored();
-    Resort();
+    Publish();
 }
 
 void TCheckCommands::IgnoreFor(std::uint32_t entry, const QByteArray &text,
@@ -280,7 +366,7 @@ void TCheckCommands::IgnoreFor(std::uint32_t entry, const QByteArray &text,
     if (found.empty()) return;
     for (const tlk::Finding &finding : found) ignoredFile_.Ignore(finding);
     SaveIgnored();
-    Resort();
+    Publish();
 }
 
 void TCheckCommands::UnignoreEntry(std::uint32_t entry) {
@@ -291,17 +377,7 @@ void TCheckCommands::UnignoreEntry(std::uint32_t entry) {
     for (const tlk::Finding &finding : back) any = ignoredFile_.Unignore(finding) || any;
     if (!any) return;
     SaveIgnored();
-    Resort();
-}
-
-void TCheckCommands::Resort() {
-    std::vector<tlk::Finding> all = std::move(findings_);
-    all.insert(all.end(), ignored_.begin(), ignored_.end());
-    ignored_.clear();
-    tlk::SortFindings(&all);
-    findings_ = std::move(all);
-    MarkAll();
-    Q_EMIT findingsChanged();
+    Publish();
 }
 
 bool TCheckCommands::UseForAll(const tlk::Finding &group, std::uint32_t source) {

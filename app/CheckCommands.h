@@ -3,7 +3,10 @@
 // reference entry with the same index, and the table checked for consistency, while a
 // reference is open. The findings follow the document: an edited entry is checked again
 // at once and its consistency groups with it; a reshaped table is checked anew. Findings
-// set aside are kept in the ignore file beside the table.
+// set aside are kept in the ignore file beside the table. With a dictionary chosen, the
+// unknown words of each entry are findings too (check `spelling`): the table is spelled
+// in slices between the window's events, and an edited entry again at once.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <cstdint>
@@ -15,6 +18,11 @@
 #include "tlk/IgnoredFindings.h"
 #include "tlk/TranslationChecks.h"
 
+namespace tlk {
+class SpellChecker;
+}
+
+class QTimer;
 class QWidget;
 class TReferenceCommands;
 class TTableDocument;
@@ -25,8 +33,14 @@ public:
     TCheckCommands(TTableDocument &document, TReferenceCommands &reference, QWidget *window);
     ~TCheckCommands() override;
 
-    // Whether the checks run: a table and a reference are open.
-    bool IsRunning() const { return checker_ != nullptr; }
+    // Whether any check runs: a table and a reference are open, or a dictionary is
+    // chosen for the table.
+    bool IsRunning() const { return checker_ != nullptr || IsSpelling(); }
+    // The dictionary's checker for the spelling findings (owned by the caller), or null.
+    void SetSpelling(const tlk::SpellChecker *speller);
+    bool IsSpelling() const;
+    // How far the table's spelling is (0 to 100), or -1 when it is not being checked.
+    int SpellingProgress() const;
     // Sorted by index, then check; without the ignored ones, which are apart.
     const std::vector<tlk::Finding> &Findings() const { return findings_; }
     const std::vector<tlk::Finding> &Ignored() const { return ignored_; }
@@ -55,9 +69,14 @@ Q_SIGNALS:
 private:
     void Rebuild();
     void Recheck(const std::vector<TLKRange> &rows);
+    // The findings of every check into one sorted list, the ignored ones set apart and
+    // every entry marked with its checks.
+    void Publish();
     void MarkAll();
-    // The ignored and the other findings sorted apart again.
-    void Resort();
+    void RestartSpelling();
+    // Spells entries from spelledTo_ on for a moment; publishes when the table is done.
+    void SpellSlice();
+    void SpellEntry(std::uint32_t entry, std::vector<tlk::Finding> *out) const;
     void LoadIgnored();
     void SaveIgnored();
     std::string IgnorePath() const;
@@ -68,6 +87,15 @@ private:
     std::unique_ptr<tlk::TranslationChecker> checker_;
     std::unique_ptr<tlk::ConsistencyIndex> consistency_;
     tlk::IgnoredFindings ignoredFile_;
+    // The translator checks' findings, and the spelling findings by index; both with
+    // the ignored ones.
+    std::vector<tlk::Finding> checked_;
+    std::vector<tlk::Finding> spelled_;
+    const tlk::SpellChecker *speller_ = nullptr;
+    std::uint32_t spelledTo_ = 0;  // entries before it are spelled
+    QTimer *spellTimer_;
+    QElapsedTimer sincePublished_;
+    // What is shown: every finding not ignored, and the ignored ones.
     std::vector<tlk::Finding> findings_;
     std::vector<tlk::Finding> ignored_;
     // The checks each entry has findings of, one bit per check.

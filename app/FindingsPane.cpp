@@ -189,13 +189,18 @@ void TFindingsPane::Refresh() {
     if (!checks_.IsRunning())
         Summary->setText(
             QStringLiteral("Open a reference (File > Compare with...) to check the "
-                           "translation against it."));
+                           "translation against it, or choose a dictionary in the Spelling "
+                           "menu."));
     else if (parts.isEmpty())
         Summary->setText(QStringLiteral("No findings."));
     else
         Summary->setText(QStringLiteral("%1 findings (%2)")
                              .arg(checks_.Findings().size())
                              .arg(parts.join(QStringLiteral(", "))));
+    if (const int progress = checks_.SpellingProgress(); progress >= 0)
+        Summary->setText(
+            Summary->text() +
+            QStringLiteral(" Checking the spelling: %1% of the table so far.").arg(progress));
     if (!checks_.Ignored().empty())
         ShowIgnored->setText(QStringLiteral("Show ignored (%1)").arg(checks_.Ignored().size()));
     else

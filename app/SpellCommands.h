@@ -33,6 +33,8 @@ public:
     const QString &Language() const { return language_; }
     // Whether a dictionary is loaded and checks.
     bool IsReady() const { return checker_ != nullptr; }
+    // The loaded dictionary's checker, or null.
+    const tlk::SpellChecker *Checker() const { return checker_.get(); }
     // Waits for a load in progress (tests, and a choice made right before closing).
     void WaitForLoad();
 

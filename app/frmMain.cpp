@@ -196,6 +196,9 @@ void TfrmMain::CreateControllers() {
 
     CreateChecks();
     Spelling = new TSpellCommands(*Document, *References, FilterBar1, Spelling1, this);
+    // Unknown words are findings too, so one pane shows everything to fix.
+    connect(Spelling, &TSpellCommands::dictionaryChanged, Checks,
+            [this] { Checks->SetSpelling(Spelling->Checker()); });
     Recovery = new TRecovery(*Document, *Files, *Status, this);
     // The recovery bar above the filter bar and the list.
     if (auto *column = qobject_cast<QVBoxLayout *>(centralWidget()->layout()))

@@ -299,13 +299,21 @@ bool Dictionary::KnownLocked(std::string_view word) const {
 
 bool Dictionary::IsKnown(std::string_view word) const {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (KnownLocked(word)) return true;
-    // A typographic apostrophe where the dictionary has the plain one.
-    std::string plain(word);
-    bool changed = false;
-    for (std::size_t at; (at = plain.find("\xE2\x80\x99")) != std::string::npos; changed = true)
-        plain.replace(at, 3, "'");
-    return changed && KnownLocked(plain);
+    std::string key(word);
+    if (const auto found = answers_.find(key); found != answers_.end()) return found->second;
+    bool known = KnownLocked(word);
+    if (!known) {
+        // A typographic apostrophe where the dictionary has the plain one.
+        std::string plain(word);
+        bool changed = false;
+        for (std::size_t at; (at = plain.find("\xE2\x80\x99")) != std::string::npos; changed = true)
+            plain.replace(at, 3, "'");
+        known = changed && KnownLocked(plain);
+    }
+    constexpr std::size_t MaxAnswers = 1u << 21;
+    if (answers_.size() >= MaxAnswers) answers_.clear();
+    answers_.emplace(std::move(key), known);
+    return known;
 }
 
 std::vector<std::string> Dictionary::Suggest(std::string_view word, std::size_t limit) const {
@@ -330,6 +338,7 @@ bool Dictionary::AddWord(std::string_view word, std::string *error) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (std::find(personal_.begin(), personal_.end(), line) != personal_.end()) return true;
     known_.insert(line);
+    answers_.clear();
     personal_.push_back(line);
     std::string encoded;
     if (Encode(line, &encoded)) hunspell_->add(encoded);
@@ -362,6 +371,7 @@ bool Dictionary::AddWord(std::string_view word, std::string *error) {
 void Dictionary::IgnoreWord(std::string_view word) {
     const std::lock_guard<std::mutex> lock(mutex_);
     known_.insert(std::string(word));
+    answers_.clear();
 }
 
 std::vector<std::string> Dictionary::PersonalWords() const {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -103,6 +104,9 @@ private:
     std::unique_ptr<Hunspell> hunspell_;
     std::vector<std::string> personal_;      // in the order added
     std::unordered_set<std::string> known_;  // personal and ignored words, UTF-8
+    // What IsKnown answered: a table repeats its words, and Hunspell's answer costs
+    // microseconds. Emptied when a word is added or ignored, and when it grows too big.
+    mutable std::unordered_map<std::string, bool> answers_;
     mutable std::mutex mutex_;
 };
 

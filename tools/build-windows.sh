@@ -102,6 +102,16 @@ wine_run() {
     "$WINE_LOADER" "$@" </dev/null
 }
 
+# The English dictionary in a `dictionaries` folder beside the program, with its licence;
+# the programs find any others put there.
+copy_dictionaries() {
+    local stage=$1
+    install_missing hunspell-en-us
+    mkdir -p "$stage/dictionaries"
+    cp /usr/share/hunspell/en_US.aff /usr/share/hunspell/en_US.dic "$stage/dictionaries/"
+    cp /usr/share/doc/hunspell-en-us/copyright "$stage/dictionaries/en_US-copyright.txt"
+}
+
 build_cli_package() {
     echo "Building tlktool for Windows"
     cmake -S . -B build-windows-package -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" \
@@ -112,6 +122,7 @@ build_cli_package() {
     rm -rf "$stage" && mkdir -p "$stage"
     cp build-windows-package/cli/tlktool.exe README.md LICENSE "$stage/"
     x86_64-w64-mingw32-strip "$stage/tlktool.exe"
+    copy_dictionaries "$stage"
 
     # The packaged program on its own: a table written and read back.
     (cd "$stage/.." && rm -f sample.tlk &&
@@ -119,6 +130,17 @@ build_cli_package() {
         wine_run tlktool-windows-x64/tlktool.exe info sample.tlk | tr -d '\r' |
         grep -q '^entries: *[1-9]') ||
         { echo "The packaged tlktool.exe did not write and read a table under Wine" >&2; return 1; }
+    # And spells it with the dictionary it carries (exit 1: unknown words found).
+    local spelled=0
+    (cd "$stage/.." && wine_run tlktool-windows-x64/tlktool.exe spell --list | tr -d '\r' |
+        grep -q '^en_US') ||
+        { echo "The packaged tlktool.exe did not find its English dictionary" >&2; return 1; }
+    (cd "$stage/.." && wine_run tlktool-windows-x64/tlktool.exe spell sample.tlk --dict en_US \
+        >/dev/null) || spelled=$?
+    if [ "$spelled" -gt 1 ]; then
+        echo "The packaged tlktool.exe could not spell a table (exit $spelled)" >&2
+        return 1
+    fi
     zip_package "$stage" tlktool-windows-x64
 }
 
@@ -147,6 +169,7 @@ build_gui_package() {
     cp "$QT_WINDOWS"/plugins/platforms/{qwindows,qoffscreen}.dll "$stage/platforms/"
     cp "$QT_WINDOWS/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
     cp README.md LICENSE "$stage/"
+    copy_dictionaries "$stage"
 
     # A failed test fails the run, but only after the package is made and tried, so
     # that one run tells all three.

@@ -17,6 +17,7 @@
 #include "app/CheckCommands.h"
 #include "app/FilterBar.h"
 #include "app/FindingsPane.h"
+#include "app/SpellCommands.h"
 #include "forms/frmCheckSettings.h"
 #include "forms/frmEdit.h"
 
@@ -40,6 +41,9 @@ protected:
         table[5].text = "Texte 5";
         path_ = WriteTable("fr.tlk", table);
         Open(path_);
+        // The translator checks alone: no unknown words among the findings.
+        main_->Spelling->WaitForLoad();
+        Trigger("SpellNone");
         files_.QueueFile(QString::fromStdString(WriteTable("en.tlk", reference)));
         WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
         Trigger("CompareWith1");

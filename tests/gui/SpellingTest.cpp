@@ -5,16 +5,21 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
 
 #include "EditorFixture.h"
+#include "app/CheckCommands.h"
 #include "app/FilterBar.h"
+#include "app/FindingsPane.h"
 #include "app/SpellCommands.h"
+#include "app/TableDocument.h"
 #include "forms/frmEdit.h"
 
 namespace {
@@ -94,6 +99,60 @@ TEST_F(SpellingTest, TheFilterShowsTheEntriesWithUnknownWords) {
     std::vector<int> shown;
     for (const Row &row : Rows()) shown.push_back(row.index.toInt());
     EXPECT_EQ(shown, std::vector<int>{2});
+}
+
+// The pane's rows as "index check message".
+std::vector<std::string> PaneRows(TFindingsPane *pane) {
+    std::vector<std::string> rows;
+    const QAbstractItemModel *model = pane->View->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows.push_back(model->index(r, 0).data().toString().toStdString() + " " +
+                       model->index(r, 1).data().toString().toStdString() + " " +
+                       model->index(r, 2).data().toString().toStdString());
+    return rows;
+}
+
+TEST_F(SpellingTest, UnknownWordsAreFindingsThatFollowEditsAndTheDictionary) {
+    Trigger("Findings1");
+    TFindingsPane *pane = main_->FindingsPane1;
+    EXPECT_EQ(PaneRows(pane), (std::vector<std::string>{"2 spelling unknown word \"dragn\"",
+                                                        "2 spelling unknown word \"sleepz\""}));
+    // An edit is spelled again at once, and Undo brings the words back.
+    ASSERT_TRUE(main_->Document->Edit(2, {QByteArray(), "The dragon sleepz"}));
+    EXPECT_EQ(PaneRows(pane), (std::vector<std::string>{"2 spelling unknown word \"sleepz\""}));
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(PaneRows(pane).size(), 2u);
+    // A word ignored for the session is no finding any more.
+    main_->Spelling->IgnoreWord("dragn");
+    EXPECT_EQ(PaneRows(pane), (std::vector<std::string>{"2 spelling unknown word \"sleepz\""}));
+    Trigger("SpellNone");
+    EXPECT_TRUE(PaneRows(pane).empty());
+}
+
+TEST_F(SpellingTest, ALargeTableIsSpelledBetweenEventsWhileItIsEdited) {
+    // Enough entries that the first slice cannot spell them all.
+    std::vector<TlkEntry> entries(60000);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i].text = i % 1000 == 7 ? "A wyrmz sleeps in the cave of the old mountain"
+                                        : "The dragon sleeps in the cave of the old mountain";
+    Open(WriteTable("big.tlk", entries));
+    main_->Spelling->WaitForLoad();
+    ASSERT_TRUE(main_->Spelling->IsReady());
+    Trigger("Findings1");
+    ASSERT_GE(main_->Checks->SpellingProgress(), 0) << "spelled in one go";
+    EXPECT_NE(main_->FindingsPane1->Summary->text().indexOf("Checking the spelling"), -1);
+    // Changes meanwhile: one entry already spelled, one not yet.
+    ASSERT_TRUE(main_->Document->Edit(7, {QByteArray(), "The dragon sleeps"}));
+    ASSERT_TRUE(main_->Document->Edit(59007, {QByteArray(), "The dragon sleeps"}));
+    ASSERT_TRUE(main_->Document->Edit(59500, {QByteArray(), "Two wyrmz"}));
+    for (int i = 0; i < 3000 && main_->Checks->SpellingProgress() >= 0; ++i) QTest::qWait(5);
+    ASSERT_EQ(main_->Checks->SpellingProgress(), -1);
+    std::vector<std::uint32_t> entriesFound;
+    for (const tlk::Finding &f : main_->Checks->Findings()) entriesFound.push_back(f.index);
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t i = 1007; i < 59007; i += 1000) expected.push_back(i);
+    expected.push_back(59500);
+    EXPECT_EQ(entriesFound, expected);
 }
 
 }  // namespace
