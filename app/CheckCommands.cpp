@@ -225,9 +225,15 @@ void TCheckCommands::SpellSlice() {
         spellTimer_->stop();
     else if (!spellTimer_->isActive())
         spellTimer_->start();
-    // A slice run from the timer shows what it found when the table is done, or
-    // every few seconds meanwhile.
-    if (sender() == spellTimer_ && (done || sincePublished_.elapsed() >= 3000)) Publish();
+    // What a slice run from the timer found is shown when the table is done: showing
+    // a large table's findings costs more than spelling it. Meanwhile, how far it is.
+    if (sender() != spellTimer_) return;
+    if (done)
+        Publish();
+    else if (sincePublished_.elapsed() >= 500) {
+        sincePublished_.start();
+        Q_EMIT spellingProgressed();
+    }
 }
 
 void TCheckCommands::Publish() {

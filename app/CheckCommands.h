@@ -65,6 +65,8 @@ public:
 
 Q_SIGNALS:
     void findingsChanged();
+    // The table's spelling went on (see SpellingProgress); its findings come when done.
+    void spellingProgressed();
 
 private:
     void Rebuild();

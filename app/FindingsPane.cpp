@@ -115,6 +115,7 @@ TFindingsPane::TFindingsPane(TCheckCommands &checks, TEntryCommands &entries, TL
     column->addWidget(View, 1);
 
     connect(&checks, &TCheckCommands::findingsChanged, this, [this] { Refresh(); });
+    connect(&checks, &TCheckCommands::spellingProgressed, this, [this] { ShowSummary(); });
     connect(ShowIgnored, &QCheckBox::toggled, this, [this] { Refresh(); });
     connect(View, &QAbstractItemView::activated, this, [this] { GoToCurrent(); });
     connect(View->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -173,11 +174,7 @@ void TFindingsPane::UpdateActions() {
             : QStringLiteral("Use this translation for all"));
 }
 
-void TFindingsPane::Refresh() {
-    std::vector<tlk::Finding> shown = checks_.Findings();
-    const std::size_t firstIgnored = shown.size();
-    if (ShowIgnored->isChecked())
-        shown.insert(shown.end(), checks_.Ignored().begin(), checks_.Ignored().end());
+void TFindingsPane::ShowSummary() {
     std::map<int, int> counts;  // by check, in the checks' order
     for (const tlk::Finding &finding : checks_.Findings())
         ++counts[static_cast<int>(finding.check)];
@@ -201,6 +198,14 @@ void TFindingsPane::Refresh() {
         Summary->setText(
             Summary->text() +
             QStringLiteral(" Checking the spelling: %1% of the table so far.").arg(progress));
+}
+
+void TFindingsPane::Refresh() {
+    std::vector<tlk::Finding> shown = checks_.Findings();
+    const std::size_t firstIgnored = shown.size();
+    if (ShowIgnored->isChecked())
+        shown.insert(shown.end(), checks_.Ignored().begin(), checks_.Ignored().end());
+    ShowSummary();
     if (!checks_.Ignored().empty())
         ShowIgnored->setText(QStringLiteral("Show ignored (%1)").arg(checks_.Ignored().size()));
     else

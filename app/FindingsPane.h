@@ -61,6 +61,7 @@ protected:
 
 private:
     void Refresh();
+    void ShowSummary();
     void UpdateActions();
     void GoToCurrent();
 

@@ -39,21 +39,27 @@ void BM_LoadDictionary(benchmark::State &state) {
     }
 }
 
-void BM_CheckTable(benchmark::State &state) {
+const TTLK *Table(benchmark::State &state) {
     static std::unique_ptr<TTLK> table;
     if (!table) {
-        table = std::make_unique<TTLK>();
+        auto loaded = std::make_unique<TTLK>();
         try {
-            table->SetFileName(tablePath.c_str());
-            table->LoadData();
+            loaded->SetFileName(tablePath.c_str());
+            loaded->LoadData();
         } catch (GlobalExceptions::Exception *e) {
             state.SkipWithError(e->GetErrorText());
             delete e;
-            return;
+            return nullptr;
         }
+        table = std::move(loaded);
     }
+    return table.get();
+}
+
+void BM_CheckTable(benchmark::State &state) {
+    const TTLK *table = Table(state);
     const std::shared_ptr<const tlk::Dictionary> d = Dictionary(state);
-    if (!d) return;
+    if (!table || !d) return;
     const tlk::SpellChecker checker(d);
     std::size_t unknown = 0;
     std::uint64_t occurrences = 0;
@@ -66,6 +72,29 @@ void BM_CheckTable(benchmark::State &state) {
     }
     state.counters["unknown_words"] = static_cast<double>(unknown);
     state.counters["occurrences"] = static_cast<double>(occurrences);
+}
+
+// The editor's findings: every entry spelled on its own, one finding per unknown word
+// of an entry; the dictionary's remembered answers stand in for the table-wide check's
+// once-per-word lookups.
+void BM_SpellingFindings(benchmark::State &state) {
+    const TTLK *table = Table(state);
+    const std::shared_ptr<const tlk::Dictionary> d = Dictionary(state);
+    if (!table || !d) return;
+    const tlk::SpellChecker checker(d);
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        std::vector<tlk::Finding> out;
+        for (std::uint32_t i = 0; i < table->LoadedCount(); ++i) {
+            const std::string_view text = table->TextView(i);
+            const std::vector<tlk::SpellingError> errors =
+                checker.CheckText(text, benchdata::TablePage());
+            if (!errors.empty())
+                tlk::AppendSpellingFindings(i, text, benchdata::TablePage(), errors, &out);
+        }
+        findings = out.size();
+    }
+    state.counters["findings"] = static_cast<double>(findings);
 }
 
 // A 2,000-character entry of prose with a typo every few words, as the editor hands it
@@ -98,6 +127,7 @@ void BM_CheckOneEntry(benchmark::State &state) {
 
 BENCHMARK(BM_LoadDictionary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CheckTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SpellingFindings)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CheckOneEntry)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

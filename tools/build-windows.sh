@@ -175,6 +175,7 @@ build_gui_package() {
     # that one run tells all three.
     local tests=0
     run_gui_tests || tests=$?
+    check_glyphs "$stage"
     check_main_window "$stage"
     zip_package "$stage" tlkedit-windows-x64
     if [ "$tests" -ne 0 ]; then
@@ -191,6 +192,26 @@ run_gui_tests() {
         WINEQT_QPA_PLATFORM=offscreen \
         WINEQT_QPA_FONTDIR=$("$WINE_LOADER" winepath -w /usr/share/fonts/truetype/dejavu 2>/dev/null) \
         wine_run build-windows-gui/tests/gui/gui_tests.exe --gtest_brief=1
+}
+
+# What the packaged editor draws: the test that paints every printable character of the
+# page in the list, run from inside the package (its DLLs, plugins and fonts) on the
+# desktop's own platform, not offscreen. A character drawn blank fails the build.
+check_glyphs() {
+    local stage=$1
+    echo "Drawing every printable character in the list with the windows platform under Wine"
+    cp build-windows-gui/tests/gui/gui_tests.exe "$stage/"
+    local drawn=0
+    # The package's own DLLs come first (the program's folder); the test's others
+    # (Qt's test library) from the build.
+    (cd "$stage" && WINEPATH=$("$WINE_LOADER" winepath -w "$QT_WINDOWS/bin" 2>/dev/null) \
+        WINEQT_QPA_PLATFORM=windows wine_run gui_tests.exe --gtest_brief=1 \
+        --gtest_filter='*EveryPrintableCharacterOfThePageIsDrawnInTheList') || drawn=$?
+    rm -f "$stage/gui_tests.exe"
+    if [ "$drawn" -ne 0 ]; then
+        echo "The packaged editor draws some characters blank" >&2
+        return 1
+    fi
 }
 
 # Starts the packaged editor on a table under Wine on the virtual display, waits for its

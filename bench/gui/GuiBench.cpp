@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/CheckCommands.h"
 #include "app/FilterBar.h"
+#include "app/Settings.h"
+#include "app/SpellCommands.h"
 #include "app/frmMain.h"
 #include "bench/BenchData.h"
 #include "forms/frmFind.h"
@@ -102,6 +105,9 @@ int main(int argc, char **argv) {
 
     gui::MessageBoxSeam boxes;
     gui::FileDialogSeam files;
+    // The runs below time the table alone, without spelling; it is timed on its own.
+    settings::Open()->setValue(
+        settings::FileKey(QStringLiteral("Spelling"), QString::fromStdString(path)), QString());
     CreateForms();
     frmMain->show();
     QApplication::processEvents();
@@ -204,6 +210,29 @@ int main(int argc, char **argv) {
     }
     const auto [guiPeak, guiNow] = Memory();
 
+    // Spelling the whole table for the findings pane, in slices between events: from
+    // the dictionary's arrival until the pane shows every finding, and the longest the
+    // window went without handling its events meanwhile.
+    double spellTotal = -1, spellLongest = 0;
+    std::size_t spellFindings = 0;
+    frmMain->Findings1->setChecked(true);
+    frmMain->Spelling->Choose(QStringLiteral("en_US"));
+    frmMain->Spelling->WaitForLoad();
+    if (frmMain->Spelling->IsReady()) {
+        QElapsedTimer total;
+        total.start();
+        frmMain->Checks->SetSpelling(frmMain->Spelling->Checker());
+        spellLongest = Millis(total);
+        while (frmMain->Checks->SpellingProgress() >= 0) {
+            QElapsedTimer step;
+            step.start();
+            QApplication::processEvents();
+            spellLongest = std::max(spellLongest, Millis(step));
+        }
+        spellTotal = Millis(total);
+        spellFindings = frmMain->Checks->Findings().size();
+    }
+
     auto list_ = [](const std::vector<double> &v) {
         std::string s;
         for (double x : v) s += " " + std::to_string(static_cast<int>(x + 0.5));
@@ -238,6 +267,13 @@ int main(int argc, char **argv) {
                 Median(deleteRows));
     std::printf("undo that delete, until painted:               median %.1f ms\n",
                 Median(undoDelete));
+    if (spellTotal >= 0)
+        std::printf(
+            "spelling for the findings pane (en_US):        %.0f ms until shown, longest pause "
+            "%.0f ms (%zu findings)\n",
+            spellTotal, spellLongest, spellFindings);
+    else
+        std::printf("spelling for the findings pane: no en_US dictionary\n");
     std::printf("resident growth on loading: core alone %.1f MiB, editor's Open %.1f MiB\n",
                 coreGrowth, guiGrowth);
     std::printf(
