@@ -30,11 +30,18 @@ void SetUpApplication(QApplication &app) {
     app.setWindowIcon(QIcon(QStringLiteral(":/tlkedit/tlkedit.png")));
 
     // The forms are laid out in pixels for a small 8-point sans serif; take the
-    // closest such face the system has.
+    // closest such face the system has. On Windows that is the outline successor of
+    // "MS Sans Serif", drawn alike: the name itself gives a face of bitmaps only (a
+    // raster font, or bitmap strikes without outlines under Wine), in which the font
+    // engine left the one-pixel-wide glyphs ("!", "I", "¡") blank.
     QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Tahoma"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+    font.setFamilies({
+#ifndef _WIN32
+        QStringLiteral("MS Sans Serif"),
+#endif
+        QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"), QStringLiteral("Arial"),
+        QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+        QStringLiteral("Helvetica")});
     font.setPixelSize(11);
     QApplication::setFont(font);
 }

@@ -93,9 +93,21 @@ TRecovery::~TRecovery() {
     writer_.Discard();
 }
 
+namespace {
+QString &FolderOverride() {
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
 QString TRecovery::Folder() {
+    if (!FolderOverride().isEmpty()) return FolderOverride();
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/recovery");
+}
+
+void TRecovery::SetFolder(const QString &folder) {
+    FolderOverride() = folder;
 }
 
 void TRecovery::Failed(const std::string &error) {

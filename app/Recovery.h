@@ -31,6 +31,9 @@ public:
 
     // Where the journals are: the program's data folder, "recovery" in it.
     static QString Folder();
+    // Journals kept in another folder (tests: Windows has no variable that moves the
+    // program's data folder).
+    static void SetFolder(const QString &folder);
 
     // The bar, to be placed above the list.
     QWidget *Bar = nullptr;

@@ -186,6 +186,8 @@ build_gui_package() {
 
 run_gui_tests() {
     echo "GUI tests under Wine (offscreen)"
+    # Spelled with the dictionary the package carries, found beside the program.
+    copy_dictionaries build-windows-gui/tests/gui
     # Wine hands a program only the variables it is given with a WINE prefix. The
     # offscreen platform draws text with FreeType from the fonts in QT_QPA_FONTDIR.
     WINEPATH=$("$WINE_LOADER" winepath -w "$QT_WINDOWS/bin" 2>/dev/null) \

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "app/Application.h"
+#include "app/Recovery.h"
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -21,6 +22,7 @@ int main(int argc, char **argv) {
         qputenv("XDG_DATA_HOME", QFile::encodeName(settings.path() + QStringLiteral("/data")));
     else
         qputenv("XDG_DATA_HOME", qgetenv("TLK_TEST_DATA_HOME"));
+    TRecovery::SetFolder(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/recovery"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);

@@ -9,6 +9,10 @@
 #include <QUndoStack>
 #include <csignal>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "EditorFixture.h"
 #include "app/Recovery.h"
 
@@ -64,7 +68,13 @@ TEST_F(RecoveryTest, ChildMakesChangesAndIsKilled) {
         Open(table.toStdString());
     }
     MakeChanges();
+#ifdef _WIN32
+    // Ended from outside as a kill ends it: no handler, no flush, the code Qt reads as
+    // a killed process.
+    TerminateProcess(GetCurrentProcess(), 0xf291);
+#else
     std::raise(SIGKILL);
+#endif
 }
 
 TEST_F(RecoveryTest, TheChangesOfAKilledEditorAreRestoredExactly) {

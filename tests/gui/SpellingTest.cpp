@@ -28,8 +28,9 @@ class SpellingTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        if (!QFile::exists("/usr/share/hunspell/en_US.dic"))
-            GTEST_SKIP() << "Debian's English dictionary is not installed";
+        if (tlk::FindLanguage(tlk::FindDictionaries(tlk::DefaultDictionaryFolders()), "en_US") ==
+            nullptr)
+            GTEST_SKIP() << "no English dictionary where the program looks";
         std::vector<TlkEntry> entries = NumberedEntries(4);
         entries[1].text = "The dragon sleeps";
         entries[2].text = "The dragn sleepz";
