@@ -102,8 +102,11 @@ QString &FolderOverride() {
 
 QString TRecovery::Folder() {
     if (!FolderOverride().isEmpty()) return FolderOverride();
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/recovery");
+    // The same folder tlktool looks in.
+    const std::string folder = tlk::DefaultJournalFolder();
+    if (!folder.empty()) return QString::fromStdString(folder);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/%1/recovery").arg(QLatin1String(tlk::JournalFolderName));
 }
 
 void TRecovery::SetFolder(const QString &folder) {

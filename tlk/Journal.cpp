@@ -22,6 +22,7 @@
 namespace tlk {
 
 const char *const EditorDataName = "Vardelm TLK editor v0.03a";
+const char *const JournalFolderName = "tlkedit";
 
 namespace {
 
@@ -208,7 +209,7 @@ JournalBase JournalBase::Unnamed(const std::string &codePage) {
 std::string DefaultJournalFolder() {
     const std::string data = platform::UserDataFolder();
     if (data.empty()) return {};
-    return Utf8Of(PathOf(data) / PathOf(EditorDataName) / "recovery");
+    return Utf8Of(PathOf(data) / PathOf(JournalFolderName) / "recovery");
 }
 
 // ---- Writing ---------------------------------------------------------------------------

@@ -68,9 +68,12 @@ struct JournalBase {
 bool HashFile(const std::string &path, std::uint64_t *hash, std::uint64_t *size,
               std::string *error);
 
-// The folder tlktool looks in by default: the editor's, USERDATA/APPNAME/recovery.
+// Where the editor keeps its journals and tlktool looks for them: USERDATA/tlkedit/recovery
+// ($XDG_DATA_HOME or ~/.local/share; %APPDATA% on Windows). A name without the version, so
+// that a newer editor still finds the journals of an older one that crashed.
 std::string DefaultJournalFolder();
-// The editor's application name, which names its data folder.
+extern const char *const JournalFolderName;
+// The editor's application name (its title).
 extern const char *const EditorDataName;
 
 // Appends the steps of one table to its journal. Not thread-safe; one writer per file.
