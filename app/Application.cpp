@@ -13,6 +13,7 @@
 #include "forms/frmGoTo.h"
 #include "gui/ErrorText.h"
 #include "gui/MessageBox.h"
+#include "platform/Process.h"
 
 bool TApplication::notify(QObject *receiver, QEvent *event) {
     try {
@@ -23,6 +24,15 @@ bool TApplication::notify(QObject *receiver, QEvent *event) {
     return false;
 }
 
+void ChoosePlatform() {
+    // Under Wine, the desktop platform's own font engines (GDI and DirectWrite, both drawn
+    // by Wine) leave glyphs one pixel wide ("!", "I", "¡" at the forms' 11 pixels)
+    // blank; Qt's FreeType engine draws them. Windows itself keeps its native engine.
+    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    if ((chosen.isEmpty() || chosen == "windows") && platform::RunningUnderWine())
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+}
+
 void SetUpApplication(QApplication &app) {
     // The name, not the display name: a display name would be appended to every
     // window title.
@@ -30,18 +40,11 @@ void SetUpApplication(QApplication &app) {
     app.setWindowIcon(QIcon(QStringLiteral(":/tlkedit/tlkedit.png")));
 
     // The forms are laid out in pixels for a small 8-point sans serif; take the
-    // closest such face the system has. On Windows that is the outline successor of
-    // "MS Sans Serif", drawn alike: the name itself gives a face of bitmaps only (a
-    // raster font, or bitmap strikes without outlines under Wine), in which the font
-    // engine left the one-pixel-wide glyphs ("!", "I", "¡") blank.
+    // closest such face the system has.
     QFont font = QApplication::font();
-    font.setFamilies({
-#ifndef _WIN32
-        QStringLiteral("MS Sans Serif"),
-#endif
-        QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"), QStringLiteral("Arial"),
-        QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-        QStringLiteral("Helvetica")});
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Tahoma"),
+                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
     font.setPixelSize(11);
     QApplication::setFont(font);
 }

@@ -14,6 +14,8 @@ public:
 
 // Title, font and icon of the program.
 void SetUpApplication(QApplication &app);
+// Before the application is made: the platform it draws with, when not chosen.
+void ChoosePlatform();
 
 // Creates the forms once, in the order main window, About box, entry editor,
 // go-to dialog, find dialog, into frmMain, frmAbout, frmEdit, frmGoTo and frmFind.

@@ -3,6 +3,7 @@
 
 int main(int argc, char *argv[]) {
     platform::IgnoreFileSizeLimitSignal();
+    ChoosePlatform();
     TApplication app(argc, argv);
     return RunProgram(app);
 }

@@ -29,6 +29,9 @@ bool IsProcessAlive(std::uint32_t pid);
 // one that got the same id. 0 when the system does not say.
 std::uint64_t ProcessStartMark(std::uint32_t pid);
 
+// Whether this Windows program runs under Wine rather than on Windows (false elsewhere).
+bool RunningUnderWine();
+
 // The user's folder for programs' data, in UTF-8, where the editor's settings library
 // puts it too: $XDG_DATA_HOME or ~/.local/share here, %APPDATA% on Windows. Empty when
 // the environment names none.

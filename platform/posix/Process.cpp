@@ -34,6 +34,10 @@ std::uint32_t CurrentProcessId() {
     return static_cast<std::uint32_t>(::getpid());
 }
 
+bool RunningUnderWine() {
+    return false;
+}
+
 bool IsProcessAlive(std::uint32_t pid) {
     if (pid == 0 || pid > 0x7FFFFFFFu) return false;
     const int saved = errno;

@@ -62,6 +62,12 @@ std::uint32_t CurrentProcessId() {
     return static_cast<std::uint32_t>(::GetCurrentProcessId());
 }
 
+bool RunningUnderWine() {
+    // Wine's ntdll exports its version; Windows' does not.
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 bool IsProcessAlive(std::uint32_t pid) {
     if (pid == 0) return false;
     const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,

@@ -2,6 +2,7 @@
 // entry of its own, the list painted, and its text cell must hold ink. A font or font
 // engine that has no glyph for a character leaves the cell blank. Run on the platform in
 // use: the Windows package runs it with the desktop's own platform too.
+#include <QFontInfo>
 #include <QImage>
 #include <QScrollBar>
 
@@ -49,7 +50,10 @@ TEST_F(EditorTest, EveryPrintableCharacterOfThePageIsDrawnInTheList) {
             blank += entries[static_cast<std::size_t>(row)].text.substr(0, 1);
     }
     // The characters drawn blank, as the page's bytes (empty when all are drawn).
-    EXPECT_EQ(blank, "") << "font: " << list->font().family().toStdString();
+    EXPECT_EQ(blank, "") << "font: " << QFontInfo(list->font()).family().toStdString() << " "
+                         << QFontInfo(list->font()).pixelSize() << " px hint "
+                         << list->font().hintingPreference() << " strategy "
+                         << list->font().styleStrategy();
 }
 
 }  // namespace

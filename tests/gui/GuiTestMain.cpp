@@ -12,6 +12,7 @@
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ChoosePlatform();
     // Settings go to a folder of the run's own, never the user's (nor, on Windows, the
     // registry).
     QTemporaryDir settings;
