@@ -190,10 +190,12 @@ run_gui_tests() {
     copy_dictionaries build-windows-gui/tests/gui
     # Wine hands a program only the variables it is given with a WINE prefix. The
     # offscreen platform draws text with FreeType from the fonts in QT_QPA_FONTDIR.
+    # All tests run in one process here; one that hangs ends the run after 30 minutes.
     WINEPATH=$("$WINE_LOADER" winepath -w "$QT_WINDOWS/bin" 2>/dev/null) \
         WINEQT_QPA_PLATFORM=offscreen \
         WINEQT_QPA_FONTDIR=$("$WINE_LOADER" winepath -w /usr/share/fonts/truetype/dejavu 2>/dev/null) \
-        wine_run build-windows-gui/tests/gui/gui_tests.exe --gtest_brief=1
+        timeout 1800 "$WINE_LOADER" build-windows-gui/tests/gui/gui_tests.exe --gtest_brief=1 \
+        </dev/null
 }
 
 # What the packaged editor draws: the test that paints every printable character of the

@@ -51,9 +51,7 @@ TEST_F(EditorTest, EveryPrintableCharacterOfThePageIsDrawnInTheList) {
     }
     // The characters drawn blank, as the page's bytes (empty when all are drawn).
     EXPECT_EQ(blank, "") << "font: " << QFontInfo(list->font()).family().toStdString() << " "
-                         << QFontInfo(list->font()).pixelSize() << " px hint "
-                         << list->font().hintingPreference() << " strategy "
-                         << list->font().styleStrategy();
+                         << QFontInfo(list->font()).pixelSize() << " px";
 }
 
 }  // namespace
