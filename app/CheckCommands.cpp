@@ -94,7 +94,16 @@ TCheckCommands::TCheckCommands(TTableDocument &document, TReferenceCommands &ref
       options_(StoredCheckOptions()),
       spellTimer_(new QTimer(this)) {
     spellTimer_->setInterval(0);
-    connect(spellTimer_, &QTimer::timeout, this, [this] { SpellSlice(); });
+    // What the slices find is shown when the table is done: showing a large table's
+    // findings costs more than spelling it. Meanwhile, how far it is.
+    connect(spellTimer_, &QTimer::timeout, this, [this] {
+        if (SpellSlice())
+            Publish();
+        else if (sincePublished_.elapsed() >= 500) {
+            sincePublished_.start();
+            Q_EMIT spellingProgressed();
+        }
+    });
     connect(&reference, &TReferenceCommands::referenceChanged, this, [this] { Rebuild(); });
     connect(&document, &TTableDocument::codePageChanged, this, [this] { Rebuild(); });
     // What was set aside for a file comes with it; an import keeps it in memory until
@@ -193,8 +202,8 @@ void TCheckCommands::RestartSpelling() {
     spelledTo_ = 0;
     spellTimer_->stop();
     if (!IsSpelling()) return;
-    // A small table is spelled at once; a large one goes on between events.
-    sincePublished_.start();
+    // A small table is spelled at once; a large one goes on between events. The
+    // callers publish what this slice found.
     SpellSlice();
 }
 
@@ -202,16 +211,13 @@ void TCheckCommands::SpellEntry(std::uint32_t entry, std::vector<tlk::Finding> *
     const TTLK &table = document_.Table();
     const std::string_view text = table.TextView(entry);
     if (text.empty()) return;
-    const TTLK *reference = reference_.Table();
-    const bool hasReference = reference != nullptr && entry < reference->LoadedCount();
-    const std::vector<tlk::SpellingError> errors = speller_->CheckText(
-        text, document_.Page(), hasReference ? reference->TextView(entry) : std::string_view(),
-        hasReference ? &reference_.Page() : nullptr);
+    const std::vector<tlk::SpellingError> errors =
+        speller_->CheckEntry(table, document_.Page(), reference_.Table(), reference_.Page(), entry);
     if (!errors.empty()) tlk::AppendSpellingFindings(entry, text, document_.Page(), errors, out);
 }
 
-void TCheckCommands::SpellSlice() {
-    if (!IsSpelling()) return;
+bool TCheckCommands::SpellSlice() {
+    if (!IsSpelling()) return false;
     const std::uint32_t count = document_.Count();
     QElapsedTimer slice;
     slice.start();
@@ -225,15 +231,7 @@ void TCheckCommands::SpellSlice() {
         spellTimer_->stop();
     else if (!spellTimer_->isActive())
         spellTimer_->start();
-    // What a slice run from the timer found is shown when the table is done: showing
-    // a large table's findings costs more than spelling it. Meanwhile, how far it is.
-    if (sender() != spellTimer_) return;
-    if (done)
-        Publish();
-    else if (sincePublished_.elapsed() >= 500) {
-        sincePublished_.start();
-        Q_EMIT spellingProgressed();
-    }
+    return done;
 }
 
 void TCheckCommands::Publish() {

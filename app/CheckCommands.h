@@ -76,8 +76,8 @@ private:
     void Publish();
     void MarkAll();
     void RestartSpelling();
-    // Spells entries from spelledTo_ on for a moment; publishes when the table is done.
-    void SpellSlice();
+    // Spells entries from spelledTo_ on for a moment; true when the table is done.
+    bool SpellSlice();
     void SpellEntry(std::uint32_t entry, std::vector<tlk::Finding> *out) const;
     void LoadIgnored();
     void SaveIgnored();

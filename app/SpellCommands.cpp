@@ -216,15 +216,10 @@ void TSpellCommands::Loaded(std::shared_ptr<tlk::Dictionary> dictionary, const Q
     dictionary_ = std::move(dictionary);
     checker_ = std::make_unique<tlk::SpellChecker>(dictionary_);
     filter_->SetSpellingPicker([this](std::uint32_t entry) {
-        if (!checker_) return false;
-        const TTLK *reference = reference_.Table();
-        const std::string_view theirs = reference != nullptr && entry < reference->LoadedCount()
-                                            ? reference->TextView(entry)
-                                            : std::string_view();
-        return !checker_
-                    ->CheckText(document_.Table().TextView(entry), document_.Page(), theirs,
-                                reference != nullptr ? &reference_.Page() : nullptr)
-                    .empty();
+        return checker_ && !checker_
+                                ->CheckEntry(document_.Table(), document_.Page(),
+                                             reference_.Table(), reference_.Page(), entry)
+                                .empty();
     });
     Q_EMIT dictionaryChanged();
 }

@@ -332,20 +332,19 @@ bool Guard(std::string *error, F f) {
 
 bool JournalWriter::Changed(TTLK &table, std::span<const TLKRange> ranges, bool undo,
                             const std::string &name, std::string *error) {
-    return Guard(error, [&] {
-        StartBody(body_, JournalStepKind::Changed, table, undo, name);
-        PutRanges(body_, ranges);
-        for (const TLKRange &r : ranges)
-            for (std::uint64_t i = r.First; i <= r.Last; ++i)
-                PutEntry(body_, table, static_cast<std::uint32_t>(i));
-        return Append(body_, error);
-    });
+    return RangesWithEntries(JournalStepKind::Changed, table, ranges, undo, name, error);
 }
 
 bool JournalWriter::Inserted(TTLK &table, std::span<const TLKRange> ranges, bool undo,
                              const std::string &name, std::string *error) {
+    return RangesWithEntries(JournalStepKind::Inserted, table, ranges, undo, name, error);
+}
+
+bool JournalWriter::RangesWithEntries(JournalStepKind kind, TTLK &table,
+                                      std::span<const TLKRange> ranges, bool undo,
+                                      const std::string &name, std::string *error) {
     return Guard(error, [&] {
-        StartBody(body_, JournalStepKind::Inserted, table, undo, name);
+        StartBody(body_, kind, table, undo, name);
         PutRanges(body_, ranges);
         for (const TLKRange &r : ranges)
             for (std::uint64_t i = r.First; i <= r.Last; ++i)

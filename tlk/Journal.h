@@ -124,6 +124,9 @@ private:
     bool Append(std::string &body, std::string *error);
     void StartBody(std::string &body, JournalStepKind kind, TTLK &table, bool undo,
                    const std::string &name);
+    // A step of ranges followed by the entries they hold now (changed or inserted).
+    bool RangesWithEntries(JournalStepKind kind, TTLK &table, std::span<const TLKRange> ranges,
+                           bool undo, const std::string &name, std::string *error);
 
     platform::FileHandle file_ = platform::InvalidFile;
     std::string path_;

@@ -556,6 +556,17 @@ std::vector<SpellingError> SpellChecker::CheckText(std::string_view text,
     return Check(ours, theirs);
 }
 
+std::vector<SpellingError> SpellChecker::CheckEntry(const TTLK &table,
+                                                    const platform::CodePage &page,
+                                                    const TTLK *reference,
+                                                    const platform::CodePage &referencePage,
+                                                    std::uint32_t index) const {
+    const bool hasReference = reference != nullptr && index < reference->LoadedCount();
+    return CheckText(table.TextView(index), page,
+                     hasReference ? reference->TextView(index) : std::string_view(),
+                     hasReference ? &referencePage : nullptr);
+}
+
 std::vector<SpellingError> SpellChecker::CheckUtf16(std::u16string_view text,
                                                     std::u16string_view reference) const {
     Text ours, theirs;

@@ -152,6 +152,12 @@ public:
     std::vector<SpellingError> CheckText(std::string_view text, const platform::CodePage &page,
                                          std::string_view reference = {},
                                          const platform::CodePage *referencePage = nullptr) const;
+    // The same for entry `index` of a table (texts in `page`), against the reference's
+    // entry with that index (in `referencePage`) when there is a reference that has it.
+    std::vector<SpellingError> CheckEntry(const TTLK &table, const platform::CodePage &page,
+                                          const TTLK *reference,
+                                          const platform::CodePage &referencePage,
+                                          std::uint32_t index) const;
     // The same for the editor's UTF-16 text; offsets in UTF-16 units.
     std::vector<SpellingError> CheckUtf16(std::u16string_view text,
                                           std::u16string_view reference = {}) const;

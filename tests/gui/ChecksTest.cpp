@@ -51,14 +51,7 @@ protected:
         pane_ = main_->FindingsPane1;
     }
     // The pane's rows as "index check".
-    std::vector<std::string> Shown() const {
-        std::vector<std::string> rows;
-        const QAbstractItemModel *model = pane_->View->model();
-        for (int r = 0; r < model->rowCount(); ++r)
-            rows.push_back(model->index(r, 0).data().toString().toStdString() + " " +
-                           model->index(r, 1).data().toString().toStdString());
-        return rows;
-    }
+    std::vector<std::string> Shown() const { return ModelRows(pane_->View->model(), 2); }
     void SelectFinding(const std::string &row) {
         const std::vector<std::string> rows = Shown();
         const auto at = std::find(rows.begin(), rows.end(), row);

@@ -155,6 +155,17 @@ gui::Message EditorTest::LastBox() const {
     return boxes_.shown.back();
 }
 
+std::vector<std::string> ModelRows(const QAbstractItemModel *model, int columns) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        std::string row;
+        for (int c = 0; c < columns; ++c)
+            row += (c > 0 ? " " : "") + model->index(r, c).data().toString().toStdString();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 std::vector<TlkEntry> NumberedEntries(int count) {
     std::vector<TlkEntry> entries;
     for (int i = 0; i < count; ++i)

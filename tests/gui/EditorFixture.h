@@ -130,5 +130,7 @@ protected:
 };
 
 // Entry i of a fixture table: "text i" / "misc i".
+// A model's rows as the text of its first `columns` columns joined by spaces.
+std::vector<std::string> ModelRows(const QAbstractItemModel *model, int columns);
 std::vector<TlkEntry> NumberedEntries(int count);
 Row NumberedRow(int i);

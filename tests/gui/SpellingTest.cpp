@@ -104,13 +104,7 @@ TEST_F(SpellingTest, TheFilterShowsTheEntriesWithUnknownWords) {
 
 // The pane's rows as "index check message".
 std::vector<std::string> PaneRows(TFindingsPane *pane) {
-    std::vector<std::string> rows;
-    const QAbstractItemModel *model = pane->View->model();
-    for (int r = 0; r < model->rowCount(); ++r)
-        rows.push_back(model->index(r, 0).data().toString().toStdString() + " " +
-                       model->index(r, 1).data().toString().toStdString() + " " +
-                       model->index(r, 2).data().toString().toStdString());
-    return rows;
+    return ModelRows(pane->View->model(), 3);
 }
 
 TEST_F(SpellingTest, UnknownWordsAreFindingsThatFollowEditsAndTheDictionary) {
