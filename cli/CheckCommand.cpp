@@ -2,12 +2,12 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "formats/JsonLines.h"
 #include "platform/CodePage.h"
-#include "tlk/ConsistencyIndex.h"
-#include "tlk/IgnoredFindings.h"
-#include "tlk/JsonLines.h"
 #include "tlk/TTLK.h"
-#include "tlk/TranslationChecks.h"
+#include "translation/ConsistencyIndex.h"
+#include "translation/IgnoredFindings.h"
+#include "translation/TranslationChecks.h"
 
 namespace cli {
 

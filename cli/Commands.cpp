@@ -7,11 +7,11 @@
 #include <map>
 
 #include "cli/Output.h"
+#include "formats/JsonLines.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
 #include "platform/SafeFile.h"
 #include "platform/SysError.h"
-#include "tlk/JsonLines.h"
 #include "tlk/TTLK.h"
 #include "tlk/TableWriter.h"
 

@@ -4,10 +4,10 @@
 #include <ctime>
 
 #include "cli/Commands.h"
+#include "journal/Journal.h"
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
 #include "platform/SysError.h"
-#include "tlk/Journal.h"
 #include "tlk/TTLK.h"
 
 namespace cli {

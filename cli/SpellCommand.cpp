@@ -4,8 +4,8 @@
 
 #include "cli/Commands.h"
 #include "platform/CodePage.h"
-#include "tlk/Spelling.h"
 #include "tlk/TTLK.h"
+#include "translation/Spelling.h"
 
 namespace cli {
 

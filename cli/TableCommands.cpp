@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "cli/Commands.h"
+#include "compare/TableDiff.h"
+#include "compare/TableMerge.h"
+#include "formats/JsonLines.h"
+#include "formats/TextFormats.h"
 #include "platform/CodePage.h"
-#include "tlk/JsonLines.h"
-#include "tlk/TableDiff.h"
-#include "tlk/TableMerge.h"
-#include "tlk/TextFormats.h"
 
 namespace cli {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "cli/Commands.h"
+#include "formats/TextFormats.h"
 #include "platform/CodePage.h"
 #include "tlk/TTLK.h"
 #include "tlk/TableView.h"
 #include "tlk/TableWriter.h"
-#include "tlk/TextFormats.h"
 
 namespace cli {
 

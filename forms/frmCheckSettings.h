@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <map>
 
-#include "tlk/TranslationChecks.h"
+#include "translation/TranslationChecks.h"
 
 class QCheckBox;
 class QDoubleSpinBox;

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Application.h"
-#include "app/CheckCommands.h"
-#include "app/FilterBar.h"
-#include "app/Settings.h"
-#include "app/SpellCommands.h"
-#include "app/frmMain.h"
+#include "app/commands/CheckCommands.h"
+#include "app/commands/SpellCommands.h"
+#include "app/services/Settings.h"
+#include "app/views/FilterBar.h"
+#include "app/window/Application.h"
+#include "app/window/frmMain.h"
 #include "bench/BenchData.h"
 #include "forms/frmFind.h"
 #include "forms/frmGoTo.h"

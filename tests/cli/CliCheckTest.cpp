@@ -7,8 +7,8 @@
 
 #include "cli/CliFixture.h"
 #include "platform/CodePage.h"
-#include "tlk/ConsistencyIndex.h"
-#include "tlk/IgnoredFindings.h"
+#include "translation/ConsistencyIndex.h"
+#include "translation/IgnoredFindings.h"
 
 using namespace testing_tlk;
 

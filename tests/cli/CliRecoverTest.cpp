@@ -1,7 +1,7 @@
 // tlktool recover: the editor's journals listed and replayed from the command line.
 #include "cli/CliFixture.h"
+#include "journal/Journal.h"
 #include "support/JournalFiles.h"
-#include "tlk/Journal.h"
 
 using namespace testing_tlk;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/CliFixture.h"
-#include "tlk/Spelling.h"
+#include "translation/Spelling.h"
 
 using namespace testing_tlk;
 

@@ -14,10 +14,10 @@
 #include <QUndoStack>
 
 #include "EditorFixture.h"
-#include "app/CheckCommands.h"
-#include "app/FilterBar.h"
-#include "app/FindingsPane.h"
-#include "app/SpellCommands.h"
+#include "app/commands/CheckCommands.h"
+#include "app/commands/SpellCommands.h"
+#include "app/panes/FindingsPane.h"
+#include "app/views/FilterBar.h"
 #include "forms/frmCheckSettings.h"
 #include "forms/frmEdit.h"
 

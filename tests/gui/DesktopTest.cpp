@@ -13,9 +13,9 @@
 #include <QUrl>
 
 #include "EditorFixture.h"
-#include "app/Application.h"
-#include "app/RecentFiles.h"
-#include "app/Settings.h"
+#include "app/services/RecentFiles.h"
+#include "app/services/Settings.h"
+#include "app/window/Application.h"
 
 namespace {
 

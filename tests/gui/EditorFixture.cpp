@@ -7,9 +7,9 @@
 #include <QSettings>
 #include <QWindow>
 
-#include "app/Application.h"
-#include "app/Recovery.h"
-#include "app/Settings.h"
+#include "app/services/Settings.h"
+#include "app/window/Application.h"
+#include "app/window/Recovery.h"
 
 void PrintTo(const Row &row, std::ostream *os) {
     *os << "{" << row.index.toStdString() << ", \"" << row.misc.toStdString() << "\", \""

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frmMain.h"
+#include "app/window/frmMain.h"
 #include "gui/AppLoop.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "EditorFixture.h"
-#include "app/TableTransfer.h"
+#include "app/commands/TableTransfer.h"
 
 namespace {
 

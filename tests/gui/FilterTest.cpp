@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "EditorFixture.h"
-#include "app/FilterBar.h"
+#include "app/views/FilterBar.h"
 #include "forms/frmEdit.h"
 #include "forms/frmFind.h"
 #include "forms/frmGoTo.h"

@@ -4,7 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <optional>
 
-#include "app/EntryList.h"
+#include "app/views/EntryList.h"
 #include "gui/CodePageText.h"
 #include "gui/Convert.h"
 #include "support/TestBuilder.h"

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 
 #include "EditorFixture.h"
-#include "app/EntryList.h"
+#include "app/views/EntryList.h"
 
 namespace {
 

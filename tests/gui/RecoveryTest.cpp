@@ -14,7 +14,7 @@
 #endif
 
 #include "EditorFixture.h"
-#include "app/Recovery.h"
+#include "app/window/Recovery.h"
 
 namespace {
 

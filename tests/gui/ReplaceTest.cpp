@@ -8,7 +8,7 @@
 #include <QUndoStack>
 
 #include "EditorFixture.h"
-#include "app/ReplaceCommands.h"
+#include "app/commands/ReplaceCommands.h"
 #include "forms/frmReplace.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "EditorFixture.h"
-#include "app/Application.h"
+#include "app/window/Application.h"
 #include "forms/frmAbout.h"
 #include "forms/frmEdit.h"
 #include "forms/frmFind.h"

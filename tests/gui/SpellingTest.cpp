@@ -15,11 +15,11 @@
 #include <QTimer>
 
 #include "EditorFixture.h"
-#include "app/CheckCommands.h"
-#include "app/FilterBar.h"
-#include "app/FindingsPane.h"
-#include "app/SpellCommands.h"
-#include "app/TableDocument.h"
+#include "app/commands/CheckCommands.h"
+#include "app/commands/SpellCommands.h"
+#include "app/document/TableDocument.h"
+#include "app/panes/FindingsPane.h"
+#include "app/views/FilterBar.h"
 #include "forms/frmEdit.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <QUndoStack>
 
 #include "EditorFixture.h"
-#include "app/FilterBar.h"
-#include "app/ReplaceCommands.h"
+#include "app/commands/ReplaceCommands.h"
+#include "app/views/FilterBar.h"
 #include "forms/frmEdit.h"
 #include "forms/frmReplace.h"
 

@@ -1,0 +1,227 @@
+#include "app/commands/EntryCommands.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "app/document/TableDocument.h"
+#include "app/views/EntryList.h"
+#include "app/views/FilterBar.h"
+#include "forms/frmEdit.h"
+#include "gui/Convert.h"
+#include "gui/ErrorText.h"
+#include "gui/Modal.h"
+
+TEntryCommands::TEntryCommands(TTableDocument &document, TListView *list, TFilterBar *filter,
+                               const Actions &actions, QWidget *window)
+    : QObject(window),
+      document_(document),
+      list_(list),
+      filter_(filter),
+      actions_(actions),
+      window_(window) {
+    connect(actions.edit, &QAction::triggered, this, [this] { EditFocusedEntry(list_); });
+    connect(actions.clear, &QAction::triggered, this, [this] { ClearFocusedEntry(list_); });
+    connect(actions.add, &QAction::triggered, this, [this] { AddNewEntry(list_); });
+    connect(actions.insert, &QAction::triggered, this, [this] { InsertNewEntry(list_); });
+    connect(actions.remove, &QAction::triggered, this, [this] { DeleteSelectedEntries(list_); });
+    connect(&document, &TTableDocument::openChanged, this, &TEntryCommands::SetEnabled);
+    connect(&document, &TTableDocument::changed, this, [this](const TTableChange &change) {
+        if (change.replayed) ShowStep(change);
+    });
+}
+
+void TEntryCommands::SetEnabled(bool enabled) {
+    for (QAction *command :
+         {actions_.clear, actions_.edit, actions_.add, actions_.insert, actions_.remove})
+        command->setEnabled(enabled);
+}
+
+void TEntryCommands::EditFocusedEntry(TListView *list) {
+    const int row = list->FocusedEntry();
+    if (row < 0) return;
+    const auto i = static_cast<std::uint32_t>(row);
+    TTLK &table = document_.Table();
+    frmEdit->EntryIndex = row;
+    frmEdit->Page = &document_.Page();
+    frmEdit->FindingsOf = nullptr;
+    frmEdit->IgnoreFindings = nullptr;
+    if (ignorer_)
+        frmEdit->IgnoreFindings = [this, i](const QString &text, const QString &misc, bool on) {
+            QByteArray textBytes, miscBytes;
+            if (TypedBytes(text, misc, &textBytes, &miscBytes))
+                ignorer_(i, textBytes, miscBytes, on);
+        };
+    if (findings_)
+        frmEdit->FindingsOf = [this, i](const QString &text, const QString &misc) {
+            QByteArray textBytes, miscBytes;
+            return TypedBytes(text, misc, &textBytes, &miscBytes)
+                       ? findings_(i, textBytes, miscBytes)
+                       : QStringList();
+        };
+    TEntryValues values;
+    bool accepted = false;
+    gui::Guarded([&] {
+        frmEdit->SetEntryText(document_.ToText(table.GetText(i)));
+        frmEdit->SetMiscName(document_.ToText(table.GetMisc(i)));
+        frmEdit->Unk2Value = table.GetUnk2(i);
+        frmEdit->Unk1Value = table.GetUnk1(i);
+        if (gui::ShowModal(*frmEdit, window_) != QDialog::Accepted) return;
+        // Ok is refused while a character has no byte in the code page, so both
+        // conversions succeed here.
+        accepted =
+            TypedBytes(frmEdit->GetEntryText(), frmEdit->GetMiscName(), &values.text, &values.misc);
+        values.unk1 = frmEdit->Unk1Value;
+        values.unk2 = frmEdit->Unk2Value;
+    });
+    if (accepted) document_.Edit(i, values);
+}
+
+bool TEntryCommands::TypedBytes(const QString &text, const QString &misc, QByteArray *textBytes,
+                                QByteArray *miscBytes) const {
+    return document_.FromText(gui::ReplaceCrLf(text), textBytes) &&
+           document_.FromText(misc, miscBytes);
+}
+
+void TEntryCommands::ClearFocusedEntry(TListView *list) {
+    const int row = list->FocusedEntry();
+    if (row < 0) return;
+    document_.Clear(static_cast<std::uint32_t>(row));
+}
+
+void TEntryCommands::AddNewEntry(TListView *list) {
+    document_.Add();
+    const auto count = static_cast<int>(document_.Count());
+    list->clearSelection();
+    SelectEntry(count - 1, list);
+}
+
+void TEntryCommands::InsertNewEntry(TListView *list) {
+    const int row = list->FocusedEntry();
+    if (row < 0 || document_.Count() == 0) return;
+    document_.Insert(static_cast<std::uint32_t>(row));
+    list->viewport()->update();
+}
+
+void TEntryCommands::DeleteSelectedEntries(TListView *list) {
+    // Exactly the selected rows go, block by block. The selection is read range by
+    // range: asking for the selected rows one by one is slow on large selections.
+    std::vector<std::pair<int, int>> blocks;
+    for (const QItemSelectionRange &range : list->selectionModel()->selection())
+        blocks.emplace_back(range.top(), range.bottom());
+    if (blocks.empty()) return;
+    std::sort(blocks.begin(), blocks.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto &block : blocks) {
+        if (!merged.empty() && block.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, block.second);
+        else
+            merged.push_back(block);
+    }
+    const int first = merged.front().first;
+    if (document_.Count() == 0) return;
+    list->ClearSelectionNow();
+
+    // The entries of the selected rows, which a filter may show apart.
+    TEntryListModel *model = list->Model();
+    std::vector<TLKRange> ranges;
+    ranges.reserve(merged.size());
+    for (const auto &[top, bottom] : merged) {
+        if (!model->IsFiltered()) {
+            ranges.push_back({static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(bottom)});
+            continue;
+        }
+        for (int row = top; row <= bottom; ++row) {
+            const std::uint32_t entry = model->EntryAt(row);
+            if (!ranges.empty() && ranges.back().Last + 1 == entry)
+                ranges.back().Last = entry;
+            else
+                ranges.push_back({entry, entry});
+        }
+    }
+    // All blocks in one step; the table checks them all before it changes anything,
+    // so a failure leaves every entry in place.
+    document_.Delete(std::move(ranges));
+    const int count = list->ItemCount();
+    list->clearSelection();
+    if (count > first) {
+        list->setFocus();
+        // Selected where it stands, without scrolling to it.
+        const bool autoScroll = list->hasAutoScroll();
+        list->setAutoScroll(false);
+        list->selectionModel()->setCurrentIndex(
+            list->Model()->index(first, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list->setAutoScroll(autoScroll);
+    } else if (count > 0) {
+        SelectRow(count - 1, list);
+    } else {
+        list->setFocus();
+    }
+    list->viewport()->update();
+}
+
+void TEntryCommands::SelectEntry(int index, TListView *list) {
+    TEntryListModel *model = list->Model();
+    int row = index < 0 ? -1 : model->RowOf(static_cast<std::uint32_t>(index));
+    if (row < 0 && index >= 0 && model->IsFiltered() &&
+        static_cast<std::uint32_t>(index) < document_.Count()) {
+        // The filter hides the entry: every entry shows again.
+        filter_->Clear();
+        row = model->RowOf(static_cast<std::uint32_t>(index));
+    }
+    SelectRow(row, list);
+}
+
+void TEntryCommands::SelectRow(int index, TListView *list) {
+    list->ClearSelectionNow();
+    if (index < 0 || index >= list->ItemCount()) {
+        list->setFocus();
+        return;
+    }
+    const QModelIndex target = list->Model()->index(index, 0);
+    list->LayOutNow();
+    list->scrollTo(target, QAbstractItemView::PositionAtTop);
+    list->horizontalScrollBar()->setValue(0);
+    list->setFocus();
+    list->selectionModel()->setCurrentIndex(
+        target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TEntryCommands::ShowStep(const TTableChange &step) {
+    const int count = list_->ItemCount();
+    if (count == 0) return;
+    if (step.kind == TTableChange::Removed || step.kind == TTableChange::Replaced) {
+        // Nothing of the step is left to show: the row that took its place.
+        const int row =
+            step.rows.empty() ? 0 : list_->Model()->RowAtOrAfter(step.rows.front().First);
+        SelectRow(std::min(row, count - 1), list_);
+        return;
+    }
+    SelectRows(step.rows);
+}
+
+void TEntryCommands::SelectRows(const std::vector<TLKRange> &rows) {
+    TEntryListModel *model = list_->Model();
+    QItemSelection selection;
+    // Beyond a few thousand separate blocks, selecting them all would stall the view;
+    // the first of them is enough to show where the step was. Entries the filter
+    // hides are not shown.
+    const std::size_t shown = rows.size() <= 5000 ? rows.size() : 1;
+    int firstRow = -1;
+    for (std::size_t k = 0; k < shown; ++k) {
+        const int top = model->RowAtOrAfter(rows[k].First);
+        const int bottom = model->RowAtOrAfter(rows[k].Last + 1) - 1;
+        if (top > bottom) continue;
+        if (firstRow < 0) firstRow = top;
+        selection.append(QItemSelectionRange(
+            model->index(top, 0), model->index(bottom, TEntryListModel::ColumnCount - 1)));
+    }
+    if (firstRow < 0) return;
+    const QModelIndex first = model->index(firstRow, 0);
+    list_->setFocus();
+    list_->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    list_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    list_->scrollTo(first);
+}

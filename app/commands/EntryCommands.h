@@ -1,0 +1,68 @@
+#pragma once
+// The Edit menu's entry commands (Edit, Clear, Add, Insert, Delete) on the document,
+// and where the list's selection goes after a change: the row a command worked on, or
+// where an undone or redone step happened.
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "app/document/TableChange.h"
+
+class QAction;
+class QWidget;
+class TFilterBar;
+class TListView;
+class TTableDocument;
+
+class TEntryCommands : public QObject {
+    Q_OBJECT
+public:
+    struct Actions {
+        QAction *edit, *clear, *add, *insert, *remove;
+    };
+    TEntryCommands(TTableDocument &document, TListView *list, TFilterBar *filter,
+                   const Actions &actions, QWidget *window);
+
+    void SetEnabled(bool enabled);
+    // What the translator checks find in an entry's text and name as typed (in the
+    // table's bytes), for the entry editor; null while no checks run.
+    using FindingsSource = std::function<QStringList(std::uint32_t entry, const QByteArray &text,
+                                                     const QByteArray &misc)>;
+    void SetFindingsSource(FindingsSource source) { findings_ = std::move(source); }
+    // Sets aside (or takes back) the findings of an entry from the entry editor.
+    using FindingsIgnorer = std::function<void(std::uint32_t entry, const QByteArray &text,
+                                               const QByteArray &misc, bool ignore)>;
+    void SetFindingsIgnorer(FindingsIgnorer ignorer) { ignorer_ = std::move(ignorer); }
+
+    void EditFocusedEntry(TListView *list);
+    void ClearFocusedEntry(TListView *list);
+    void AddNewEntry(TListView *list);
+    void InsertNewEntry(TListView *list);
+    void DeleteSelectedEntries(TListView *list);
+
+    // Selects, focuses and scrolls to the entry (showing every entry again when the
+    // filter hides it).
+    void SelectEntry(int index, TListView *list);
+    // The same for a row of the list, which a filter may show for another entry.
+    void SelectRow(int row, TListView *list);
+
+private:
+    // An undone or redone step: its entries selected, or the row that took their place.
+    void ShowStep(const TTableChange &step);
+    // The entry editor's text (its line breaks made single LFs) and name in the table's
+    // bytes; false when a character has no byte in the page.
+    bool TypedBytes(const QString &text, const QString &misc, QByteArray *textBytes,
+                    QByteArray *miscBytes) const;
+    void SelectRows(const std::vector<TLKRange> &rows);
+
+    TTableDocument &document_;
+    TListView *list_;
+    TFilterBar *filter_;
+    Actions actions_;
+    QWidget *window_;
+    FindingsSource findings_;
+    FindingsIgnorer ignorer_;
+};

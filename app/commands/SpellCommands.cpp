@@ -1,0 +1,262 @@
+#include "app/commands/SpellCommands.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSettings>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QThread>
+
+#include "app/commands/ReferenceCommands.h"
+#include "app/document/TableDocument.h"
+#include "app/services/Settings.h"
+#include "app/views/FilterBar.h"
+#include "gui/MessageBox.h"
+
+namespace {
+
+std::u16string_view View(const QString &text) {
+    return {reinterpret_cast<const char16_t *>(text.utf16()),
+            static_cast<std::size_t>(text.size())};
+}
+
+// Unknown words drawn with the spell-check underline, block by block.
+class SpellHighlighter : public QSyntaxHighlighter {
+public:
+    SpellHighlighter(QTextDocument *text, TSpellCommands &spell,
+                     std::function<std::uint32_t()> entry)
+        : QSyntaxHighlighter(text), spell_(spell), entry_(std::move(entry)) {
+        format_.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+        format_.setUnderlineColor(Qt::red);
+    }
+
+protected:
+    void highlightBlock(const QString &block) override {
+        if (!spell_.IsReady()) return;
+        for (const tlk::SpellingError &error : spell_.Check(block, entry_()))
+            setFormat(static_cast<int>(error.offset), static_cast<int>(error.length), format_);
+    }
+
+private:
+    TSpellCommands &spell_;
+    std::function<std::uint32_t()> entry_;
+    QTextCharFormat format_;
+};
+
+// The right-click menu of an entry text: suggestions for the unknown word under the
+// mouse, Add to dictionary and Ignore, above the usual editing commands.
+class SpellMenu : public QObject {
+public:
+    SpellMenu(QPlainTextEdit *editor, TSpellCommands &spell, std::function<std::uint32_t()> entry)
+        : QObject(editor), editor_(editor), spell_(spell), entry_(std::move(entry)) {
+        editor->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched != editor_ || event->type() != QEvent::ContextMenu || !spell_.IsReady())
+            return false;
+        const auto *click = static_cast<QContextMenuEvent *>(event);
+        QTextCursor at = editor_->cursorForPosition(click->pos());
+        const QTextBlock block = at.block();
+        const int column = at.position() - block.position();
+        std::unique_ptr<QMenu> menu(editor_->createStandardContextMenu(click->pos()));
+        QAction *first = menu->actions().value(0);
+        for (const tlk::SpellingError &error : spell_.Check(block.text(), entry_())) {
+            const int start = static_cast<int>(error.offset);
+            const int end = start + static_cast<int>(error.length);
+            if (column < start || column > end) continue;
+            const QString word = QString::fromStdString(error.word);
+            QList<QAction *> added;
+            for (const QString &suggestion : spell_.Suggest(word)) {
+                QAction *use = new QAction(suggestion, menu.get());
+                connect(use, &QAction::triggered, this, [this, block, start, end, suggestion] {
+                    QTextCursor replace(block);
+                    replace.setPosition(block.position() + start);
+                    replace.setPosition(block.position() + end, QTextCursor::KeepAnchor);
+                    replace.insertText(suggestion);
+                });
+                added << use;
+            }
+            if (added.isEmpty())
+                added << new QAction(QStringLiteral("(no suggestions)"), menu.get());
+            added.front()->setObjectName(QStringLiteral("FirstSuggestion"));
+            auto *add = new QAction(QStringLiteral("Add to dictionary"), menu.get());
+            add->setObjectName(QStringLiteral("AddToDictionary"));
+            connect(add, &QAction::triggered, this, [this, word] { spell_.AddWord(word); });
+            auto *ignore = new QAction(QStringLiteral("Ignore"), menu.get());
+            ignore->setObjectName(QStringLiteral("IgnoreWord"));
+            connect(ignore, &QAction::triggered, this, [this, word] { spell_.IgnoreWord(word); });
+            added << add << ignore;
+            menu->insertActions(first, added);
+            menu->insertSeparator(first);
+            break;
+        }
+        menu->setObjectName(QStringLiteral("SpellMenu"));
+        menu->exec(click->globalPos());
+        return true;
+    }
+
+private:
+    QPlainTextEdit *editor_;
+    TSpellCommands &spell_;
+    std::function<std::uint32_t()> entry_;
+};
+
+}  // namespace
+
+TSpellCommands::TSpellCommands(TTableDocument &document, TReferenceCommands &reference,
+                               TFilterBar *filter, QMenu *menu, QWidget *window)
+    : QObject(window),
+      document_(document),
+      reference_(reference),
+      filter_(filter),
+      group_(new QActionGroup(this)),
+      installed_(tlk::FindDictionaries(tlk::DefaultDictionaryFolders())) {
+    QAction *none = menu->addAction(QStringLiteral("None"));
+    none->setObjectName(QStringLiteral("SpellNone"));
+    none->setCheckable(true);
+    none->setData(QString());
+    group_->addAction(none);
+    for (const tlk::DictionaryFile &file : installed_) {
+        const QString language = QString::fromStdString(file.language);
+        QAction *action = menu->addAction(language);
+        action->setObjectName(QStringLiteral("Spell_%1").arg(language));
+        action->setCheckable(true);
+        action->setData(language);
+        group_->addAction(action);
+    }
+    if (installed_.empty()) none->setText(QStringLiteral("None (no dictionaries installed)"));
+    connect(group_, &QActionGroup::triggered, this,
+            [this](QAction *action) { Choose(action->data().toString()); });
+    // Each table in the language it was last checked in, or the one its page suggests.
+    connect(&document, &TTableDocument::opened, this, [this](const QString &path) {
+        const QVariant remembered =
+            settings::Open()->value(settings::FileKey(QStringLiteral("Spelling"), path));
+        if (remembered.isValid()) {
+            Choose(remembered.toString());
+            return;
+        }
+        Choose(QString::fromStdString(
+            tlk::SuggestLanguage(document_.PageName().toStdString(), installed_)));
+    });
+    ShowChosen();
+}
+
+TSpellCommands::~TSpellCommands() {
+    // What the window shows may be gone already: the load's end is not to reach it.
+    if (loading_ == nullptr) return;
+    loading_->disconnect(this);
+    loading_->wait();
+    delete loading_;
+}
+
+void TSpellCommands::WaitForLoad() {
+    if (loading_ == nullptr) return;
+    loading_->wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void TSpellCommands::ShowChosen() {
+    for (QAction *action : group_->actions())
+        if (action->data().toString() == language_) action->setChecked(true);
+}
+
+void TSpellCommands::Choose(const QString &language) {
+    const QString path = document_.FilePath();
+    if (!path.isEmpty())
+        settings::Open()->setValue(settings::FileKey(QStringLiteral("Spelling"), path), language);
+    if (language == language_) return;
+    language_ = language;
+    filter_->SetSpellingPicker(nullptr);
+    checker_.reset();
+    dictionary_.reset();
+    ShowChosen();
+    Q_EMIT dictionaryChanged();
+    if (language.isEmpty()) return;
+    const tlk::DictionaryFile *file = tlk::FindLanguage(installed_, language.toStdString());
+    if (file == nullptr) {
+        language_.clear();
+        ShowChosen();
+        return;
+    }
+    // Loading takes up to a second: the window goes on meanwhile.
+    auto result = std::make_shared<std::pair<std::shared_ptr<tlk::Dictionary>, std::string>>();
+    const tlk::DictionaryFile chosen = *file;
+    WaitForLoad();
+    loading_ = QThread::create([result, chosen] {
+        std::string error;
+        result->first = tlk::Dictionary::Load(chosen, tlk::DefaultWordListFolder(), &error);
+        result->second = error;
+    });
+    QThread *thread = loading_;
+    connect(thread, &QThread::finished, this, [this, thread, result, language] {
+        if (loading_ == thread) loading_ = nullptr;
+        thread->deleteLater();
+        Loaded(result->first, language, QString::fromStdString(result->second));
+    });
+    thread->start();
+}
+
+void TSpellCommands::Loaded(std::shared_ptr<tlk::Dictionary> dictionary, const QString &language,
+                            const QString &error) {
+    if (language != language_) return;  // another was chosen meanwhile
+    if (!dictionary) {
+        language_.clear();
+        ShowChosen();
+        gui::ShowMessage(gui::ErrorBox(
+            QStringLiteral("The %1 dictionary cannot be loaded: %2").arg(language, error)));
+        return;
+    }
+    dictionary_ = std::move(dictionary);
+    checker_ = std::make_unique<tlk::SpellChecker>(dictionary_);
+    filter_->SetSpellingPicker([this](std::uint32_t entry) {
+        return checker_ && !checker_
+                                ->CheckEntry(document_.Table(), document_.Page(),
+                                             reference_.Table(), reference_.Page(), entry)
+                                .empty();
+    });
+    Q_EMIT dictionaryChanged();
+}
+
+std::vector<tlk::SpellingError> TSpellCommands::Check(const QString &text,
+                                                      std::uint32_t entry) const {
+    if (!checker_) return {};
+    return checker_->CheckUtf16(View(text), View(reference_.Text(entry)));
+}
+
+QStringList TSpellCommands::Suggest(const QString &word) const {
+    QStringList list;
+    if (!dictionary_) return list;
+    for (const std::string &s : dictionary_->Suggest(word.toStdString()))
+        list << QString::fromStdString(s);
+    return list;
+}
+
+bool TSpellCommands::AddWord(const QString &word) {
+    std::string error;
+    if (!dictionary_ || !dictionary_->AddWord(word.toStdString(), &error)) {
+        gui::ShowMessage(gui::ErrorBox(QString::fromStdString(error)));
+        return false;
+    }
+    Q_EMIT dictionaryChanged();
+    return true;
+}
+
+void TSpellCommands::IgnoreWord(const QString &word) {
+    if (!dictionary_) return;
+    dictionary_->IgnoreWord(word.toStdString());
+    Q_EMIT dictionaryChanged();
+}
+
+void TSpellCommands::Attach(QPlainTextEdit *editor, std::function<std::uint32_t()> entry) {
+    auto *highlighter = new SpellHighlighter(editor->document(), *this, entry);
+    connect(this, &TSpellCommands::dictionaryChanged, highlighter,
+            &QSyntaxHighlighter::rehighlight);
+    new SpellMenu(editor, *this, std::move(entry));
+}

@@ -1,0 +1,128 @@
+#pragma once
+// One open talk table as the editor holds it: the table, the name of its file, the code
+// page its bytes are read and typed in, and the history of its changes. Every change
+// is an operation of the document that pushes one undo step; views never change the
+// table themselves but follow the document's signals.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "app/document/TableChange.h"
+#include "platform/CodePage.h"
+#include "tlk/TTLK.h"
+#include "tlk/TableSearch.h"
+
+class QUndoCommand;
+class QUndoStack;
+
+// What the entry editor gives back for one entry, in the table's bytes.
+struct TEntryValues {
+    QByteArray misc;
+    QByteArray text;
+    std::int32_t unk1 = 0;
+    std::int32_t unk2 = 0;
+};
+
+class TTableDocument : public QObject {
+    Q_OBJECT
+public:
+    explicit TTableDocument(QObject *parent = nullptr);
+    ~TTableDocument() override;
+
+    TTLK &Table() { return table_; }
+    const TTLK &Table() const { return table_; }
+    QUndoStack *UndoStack() const { return undo_; }
+
+    // Whether a table is open (loaded, or imported and not yet saved).
+    bool IsOpen() const { return table_.IsDataLoaded(); }
+    std::uint32_t Count() const { return IsOpen() ? table_.LoadedCount() : 0; }
+    // The open table's file, or empty (nothing open, or an import not yet saved).
+    QString FilePath() const;
+    // The table differs from what was last opened or saved. The table's Modified flag
+    // keeps its own meaning (changed since loaded or saved); undoing back to the state
+    // last saved or opened makes the table what is on disk again.
+    bool IsModified() const;
+
+    const platform::CodePage &Page() const { return page_; }
+    QString PageName() const { return QString::fromStdString(page_.Name()); }
+    // False, with nothing changed, for a name that is no single-byte page.
+    bool SetCodePage(const QString &name);
+    // Text crossing between the table's bytes and the widgets, in the table's page.
+    QString ToText(std::string_view bytes) const;
+    QString ToText(const char *text) const;  // up to its zero byte; null is empty
+    // False (and *out untouched) when a character has no byte in the page.
+    bool FromText(const QString &text, QByteArray *out, char32_t *unmapped = nullptr) const;
+
+    // The operations. Each returns false when it failed, after announcing the error
+    // (failed); whatever it did change is then still one step that can be undone.
+    bool Open(const QString &path);
+    void Close();
+    bool Save();
+    // Writes to path; an unnamed table (an import) becomes that file.
+    bool SaveAs(const QString &path);
+    // An entry's four values from the entry editor; no step when nothing changes.
+    bool Edit(std::uint32_t index, const TEntryValues &values);
+    bool Clear(std::uint32_t index);
+    bool Add();
+    bool Insert(std::uint32_t index);
+    // Ascending, separate ranges.
+    bool Delete(std::vector<TLKRange> ranges);
+    // New bytes of one field of several entries (Replace, Replace All) as one step.
+    bool ChangeEntries(std::vector<tlk::EntryChange> changes, tlk::Field field,
+                       const QString &stepName);
+    // The whole table replaced by an imported one, as one step.
+    void Replace(std::unique_ptr<TTLK> table, const QString &stepName);
+    // The whole table replaced by one recovered for the same file, as one step.
+    void Restore(std::unique_ptr<TTLK> table, const QString &stepName);
+
+    // ---- For the undo steps ----
+    // Announces what a step did to the table.
+    void Announce(const TTableChange &change);
+    // Announces a step's error. A step that could not be undone or redone leaves the
+    // table as it was, so the history no longer fits it: it goes, once the stack has
+    // finished the step it is in.
+    void StepFailed(const QString &error, bool dropHistory);
+    // The table keeps a pointer to these bytes; swapping moves the buffers, not them.
+    void SwapFileName(QByteArray &other) { fileName_.swap(other); }
+    // Points the table at the document's file name again (after a swap of tables).
+    void AttachFileName() {
+        table_.AttachFileName(fileName_.isEmpty() ? nullptr : fileName_.constData());
+    }
+
+Q_SIGNALS:
+    void changed(const TTableChange &change);
+    void modifiedChanged(bool modified);
+    // A table was opened, closed or imported, or an import got its file: the file's
+    // path (empty for none) and whether a table is open.
+    void fileNameChanged(const QString &path);
+    void openChanged(bool open);
+    void codePageChanged(const QString &name);
+    // A file was opened (not an import): the page it was last read in may apply.
+    void opened(const QString &path);
+    void saved(const QString &path);
+    // The text of an error an operation or a step met.
+    void failed(const QString &text);
+
+private:
+    bool Push(QUndoCommand *step);
+    void Fail(const QString &text);
+    void CheckModified();
+    void CheckOpenAndName();
+
+    TTLK table_;
+    QByteArray fileName_;  // the table keeps a pointer to these bytes
+    platform::CodePage page_;
+    QUndoStack *undo_;
+    bool modified_ = false;
+    bool open_ = false;
+    QString shownPath_;
+    bool stepFailed_ = false;
+    bool opening_ = false;
+};
+
+// "3 entries", "1 entry".
+QString EntriesText(std::uint32_t count);

@@ -1,0 +1,260 @@
+#include "app/views/EntryList.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "app/document/TableDocument.h"
+
+void TEntryListModel::SetCount(int count) {
+    if (count < 0) count = 0;
+    if (filtered_) {
+        filtered_ = false;
+        rows_ = {};
+        Q_EMIT FilterDropped();
+    }
+    tableCount_ = static_cast<std::uint32_t>(count);
+    if (count > count_) {
+        beginInsertRows(QModelIndex(), count_, count - 1);
+        count_ = count;
+        endInsertRows();
+    } else if (count < count_) {
+        beginRemoveRows(QModelIndex(), count, count_ - 1);
+        count_ = count;
+        endRemoveRows();
+    }
+    if (count_ > 0) RowsChanged(0, count_ - 1);
+}
+
+void TEntryListModel::Follow(TTableDocument *document) {
+    document_ = document;
+    connect(document, &TTableDocument::changed, this,
+            [this](const TTableChange &change) { TableChanged(change); });
+    // The same bytes read in another page.
+    connect(document, &TTableDocument::codePageChanged, this, [this] {
+        if (count_ > 0) RowsChanged(0, count_ - 1);
+    });
+}
+
+void TEntryListModel::TableChanged(const TTableChange &change) {
+    const std::vector<TLKRange> &runs = change.rows;
+    if (change.kind == TTableChange::Changed) {
+        // Only the rows in view of the changed entries are drawn again.
+        if (!runs.empty()) EntriesChanged(runs.front().First, runs.back().Last);
+        return;
+    }
+    const std::uint32_t count = document_->Count();
+    std::uint32_t moved = 0;
+    for (const TLKRange &r : runs) moved += r.Last - r.First + 1;
+    const std::uint32_t expected =
+        change.kind == TTableChange::Inserted ? tableCount_ + moved : tableCount_ - moved;
+    // The filtered rows keep naming their entries, and new entries show; when the
+    // counts do not agree, every entry shows again.
+    if (filtered_ && change.kind != TTableChange::Replaced && !runs.empty() && expected == count) {
+        if (change.kind == TTableChange::Inserted) {
+            for (const TLKRange &r : runs) EntriesInserted(r.First, r.Last - r.First + 1);
+        } else {
+            for (auto r = runs.rbegin(); r != runs.rend(); ++r)
+                EntriesRemoved(r->First, r->Last - r->First + 1);
+        }
+        return;
+    }
+    SetCount(static_cast<int>(count));
+}
+
+void TEntryListModel::RowsChanged(int first, int last) {
+    if (first < 0 || last >= count_ || first > last) return;
+    Q_EMIT dataChanged(index(first, 0), index(last, ColumnCount - 1), {Qt::DisplayRole});
+}
+
+void TEntryListModel::CountFromRows() {
+    const auto count = static_cast<int>(rows_.size());
+    if (count > count_) {
+        beginInsertRows(QModelIndex(), count_, count - 1);
+        count_ = count;
+        endInsertRows();
+    } else if (count < count_) {
+        beginRemoveRows(QModelIndex(), count, count_ - 1);
+        count_ = count;
+        endRemoveRows();
+    }
+    if (count_ > 0) RowsChanged(0, count_ - 1);
+}
+
+void TEntryListModel::SetRowMap(std::vector<std::uint32_t> entries, std::uint32_t tableCount) {
+    // A new set of rows: selection and focus of the old ones mean nothing now.
+    beginResetModel();
+    filtered_ = true;
+    tableCount_ = tableCount;
+    rows_ = std::move(entries);
+    count_ = static_cast<int>(rows_.size());
+    endResetModel();
+}
+
+std::uint32_t TEntryListModel::EntryAt(int row) const {
+    if (!filtered_) return static_cast<std::uint32_t>(row);
+    return row >= 0 && row < count_ ? rows_[static_cast<std::size_t>(row)] : 0;
+}
+
+int TEntryListModel::RowAtOrAfter(std::uint32_t entry) const {
+    if (!filtered_) return std::min(static_cast<int>(entry), count_);
+    return static_cast<int>(std::lower_bound(rows_.begin(), rows_.end(), entry) - rows_.begin());
+}
+
+int TEntryListModel::RowOf(std::uint32_t entry) const {
+    const int row = RowAtOrAfter(entry);
+    return row < count_ && EntryAt(row) == entry ? row : -1;
+}
+
+void TEntryListModel::EntriesInserted(std::uint32_t first, std::uint32_t count) {
+    if (!filtered_ || count == 0) return;
+    tableCount_ += count;
+    const auto at = rows_.begin() + RowAtOrAfter(first);
+    for (auto it = at; it != rows_.end(); ++it) *it += count;
+    std::vector<std::uint32_t> added(count);
+    for (std::uint32_t k = 0; k < count; ++k) added[k] = first + k;
+    rows_.insert(at, added.begin(), added.end());
+    CountFromRows();
+}
+
+void TEntryListModel::EntriesRemoved(std::uint32_t first, std::uint32_t count) {
+    if (!filtered_ || count == 0) return;
+    tableCount_ -= std::min(count, tableCount_);
+    const auto from = rows_.begin() + RowAtOrAfter(first);
+    const auto to = rows_.begin() + RowAtOrAfter(first + count);
+    for (auto it = to; it != rows_.end(); ++it) *it -= count;
+    rows_.erase(from, to);
+    CountFromRows();
+}
+
+void TEntryListModel::EntriesChanged(std::uint32_t first, std::uint32_t last) {
+    if (!filtered_) {
+        RowsChanged(static_cast<int>(first), static_cast<int>(last));
+        return;
+    }
+    const int from = RowAtOrAfter(first);
+    const int to = last == UINT32_MAX ? count_ : RowAtOrAfter(last + 1);
+    if (from < to) RowsChanged(from, to - 1);
+}
+
+int TEntryListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : count_;
+}
+
+int TEntryListModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : ColumnCount + (referenceColumn_ ? 1 : 0);
+}
+
+void TEntryListModel::SetReferenceColumn(bool shown) {
+    if (shown == referenceColumn_) return;
+    if (shown) {
+        beginInsertColumns(QModelIndex(), ReferenceColumn, ReferenceColumn);
+        referenceColumn_ = true;
+        endInsertColumns();
+    } else {
+        beginRemoveColumns(QModelIndex(), ReferenceColumn, ReferenceColumn);
+        referenceColumn_ = false;
+        endRemoveColumns();
+    }
+}
+
+QVariant TEntryListModel::data(const QModelIndex &index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || !source_) return QVariant();
+    if (index.row() >= count_) return QVariant();
+    return source_(static_cast<int>(EntryAt(index.row())), index.column());
+}
+
+QVariant TEntryListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
+    switch (section) {
+        case IndexColumn:
+            return QStringLiteral("Index");
+        case MiscColumn:
+            return QStringLiteral("Misc.");
+        case TextColumn:
+            return QStringLiteral("Text");
+        case ReferenceColumn:
+            return referenceColumn_ ? QVariant(QStringLiteral("Reference")) : QVariant();
+    }
+    return QVariant();
+}
+
+Qt::ItemFlags TEntryListModel::flags(const QModelIndex &index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+}
+
+namespace {
+// A cell keeps to one line: each line break of its text (LF, CR or CR LF) is drawn
+// as a return arrow, so that the lines do not run into each other.
+class SingleLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &) const override {
+        QString text = value.toString();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        text.replace(QLatin1Char('\n'), QChar(0x21B5));
+        return text;
+    }
+};
+}  // namespace
+
+TListView::TListView(QWidget *parent) : QTableView(parent), model_(new TEntryListModel(this)) {
+    setModel(model_);
+    setItemDelegate(new SingleLineDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
+
+    // Fixed, equal row heights: nothing is measured per row, whatever the count.
+    QHeaderView *rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(fontMetrics().height() + 2);
+
+    QHeaderView *columns = horizontalHeader();
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setHighlightSections(false);
+    columns->setSectionsClickable(false);
+    columns->setStretchLastSection(false);
+    columns->resizeSection(TEntryListModel::IndexColumn, 60);
+    columns->resizeSection(TEntryListModel::MiscColumn, 130);
+    columns->resizeSection(TEntryListModel::TextColumn, 390);
+}
+
+void TListView::SetItemCount(int count) {
+    model_->SetCount(count);
+}
+
+int TListView::TopIndex() const {
+    return rowAt(0);
+}
+
+int TListView::FocusedIndex() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+int TListView::FocusedEntry() const {
+    const int row = FocusedIndex();
+    return row < 0 ? -1 : static_cast<int>(model_->EntryAt(row));
+}
+
+void TListView::ClearSelectionNow() {
+    {
+        const QSignalBlocker quiet(selectionModel());
+        selectionModel()->clearSelection();
+    }
+    viewport()->update();
+}
+
+void TListView::RedrawRows(int first, int last) {
+    model_->RowsChanged(first, last);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Consistency across a translated table: the same reference text translated in more
+// than one way (inconsistent), and one translation of different reference texts
+// (reused). Built once from both tables; an edited entry is put in again on its own,
+// without reading the tables again.
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "translation/TranslationChecks.h"
+
+class TTLK;
+
+namespace tlk {
+
+class ConsistencyIndex {
+public:
+    // The pages are those of the table and of the reference; copied. With `reused`
+    // off the index keeps nothing for that check (it needs a lookup by translation).
+    ConsistencyIndex(const platform::CodePage &tablePage, const platform::CodePage &referencePage,
+                     bool reused = false);
+
+    // Reads both tables whole (texts loaded). Entries that count: below both tables'
+    // counts, with a non-empty reference text and a non-empty translation.
+    void Build(const TTLK &table, const TTLK &reference);
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(translation_.size()); }
+    bool HasReused() const { return reused_; }
+
+    // Entry `index` now has this text (bytes of the table's page). False when the
+    // index is beyond what Build saw: entries inserted or deleted shift every index
+    // after them, and call for a new Build.
+    bool Update(std::uint32_t index, std::string_view text);
+    bool Update(const TTLK &table, std::uint32_t index);
+
+    // Every inconsistent and reused group (those in `enabled`) as one finding each,
+    // sorted; the tables give the messages their texts and must be those of Build
+    // with the updates since.
+    std::vector<Finding> Findings(const TTLK &table, const TTLK &reference, CheckSet enabled) const;
+    // The groups entry `index` belongs to.
+    std::vector<Finding> FindingsOf(const TTLK &table, const TTLK &reference, std::uint32_t index,
+                                    CheckSet enabled) const;
+
+    // The entries whose reference text is entry `index`'s, itself included, ascending;
+    // empty when no other entry has it.
+    std::span<const std::uint32_t> SameReference(std::uint32_t index) const;
+    // The entries that count with the same translation as entry `index`, ascending
+    // (reused only; otherwise empty).
+    std::vector<std::uint32_t> SameTranslation(std::uint32_t index) const;
+
+    // Bytes held, for the benchmarks.
+    std::size_t MemoryBytes() const;
+
+private:
+    static constexpr std::uint32_t NoGroup = 0xFFFFFFFFu;
+    using Keyed = std::pair<std::uint64_t, std::uint32_t>;  // hash, entry
+
+    std::uint32_t GroupOf(std::uint32_t index) const {
+        return index < groupOf_.size() ? groupOf_[index] : NoGroup;
+    }
+    bool Inconsistent(std::uint32_t group, const TTLK &table, const TTLK &reference,
+                      Finding *out) const;
+    bool Reused(std::uint64_t hash, std::vector<std::uint32_t> members, const TTLK &table,
+                const TTLK &reference, Finding *out) const;
+    void Members(std::uint64_t hash, std::vector<std::uint32_t> *out) const;
+
+    platform::CodePage tablePage_, referencePage_;
+    bool reused_;
+    // Per entry: the hashes of its reference text and of its translation, 0 when the
+    // entry does not count.
+    std::vector<std::uint64_t> reference_;
+    std::vector<std::uint64_t> translation_;
+    // Groups of two or more entries with one reference text: the reference side never
+    // changes, so they are fixed at Build.
+    std::vector<std::uint32_t> groupOf_;
+    std::vector<std::uint32_t> groupStart_;  // into members_, one past the last at the end
+    std::vector<std::uint32_t> members_;
+    // reused: (translation hash, entry) sorted as at Build; entries updated since are
+    // looked up in moved_ instead.
+    std::vector<Keyed> byTranslation_;
+    std::unordered_map<std::uint32_t, std::uint64_t> moved_;  // entry -> hash now
+    std::unordered_multimap<std::uint64_t, std::uint32_t> movedByHash_;
+};
+
+// Every finding of the checker's enabled checks, consistency included, sorted.
+std::vector<Finding> CheckTable(const TranslationChecker &checker, const TTLK &table,
+                                const TTLK &reference);
+
+}  // namespace tlk
