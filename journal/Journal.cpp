@@ -22,9 +22,9 @@
 namespace tlk {
 
 const char *const EditorDataName = "Vardelm TLK editor v0.03a";
-const char *const JournalFolderName = "tlkedit";
-
 namespace {
+
+const char *const JournalFolderName = "tlkedit";
 
 static_assert(std::endian::native == std::endian::little, "the journal is written as stored");
 
@@ -207,9 +207,12 @@ JournalBase JournalBase::Unnamed(const std::string &codePage) {
 }
 
 std::string DefaultJournalFolder() {
-    const std::string data = platform::UserDataFolder();
-    if (data.empty()) return {};
-    return Utf8Of(PathOf(data) / PathOf(JournalFolderName) / "recovery");
+    return JournalFolderIn(platform::UserDataFolder());
+}
+
+std::string JournalFolderIn(const std::string &dataFolder) {
+    if (dataFolder.empty()) return {};
+    return Utf8Of(PathOf(dataFolder) / PathOf(JournalFolderName) / "recovery");
 }
 
 // ---- Writing ---------------------------------------------------------------------------

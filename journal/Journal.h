@@ -72,7 +72,8 @@ bool HashFile(const std::string &path, std::uint64_t *hash, std::uint64_t *size,
 // ($XDG_DATA_HOME or ~/.local/share; %APPDATA% on Windows). A name without the version, so
 // that a newer editor still finds the journals of an older one that crashed.
 std::string DefaultJournalFolder();
-extern const char *const JournalFolderName;
+// The journals' folder inside a given data folder; empty when that is empty.
+std::string JournalFolderIn(const std::string &dataFolder);
 // The editor's application name (its title).
 extern const char *const EditorDataName;
 

@@ -105,8 +105,8 @@ QString TRecovery::Folder() {
     // The same folder tlktool looks in.
     const std::string folder = tlk::DefaultJournalFolder();
     if (!folder.empty()) return QString::fromStdString(folder);
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/%1/recovery").arg(QLatin1String(tlk::JournalFolderName));
+    return FromUtf8(tlk::JournalFolderIn(
+        Utf8(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))));
 }
 
 void TRecovery::SetFolder(const QString &folder) {

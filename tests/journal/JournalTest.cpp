@@ -428,6 +428,30 @@ TEST(Journal, AChangedBaseIsRefusedAndTheEntriesExported) {
     EXPECT_NE(reason.find("cannot open " + base), std::string::npos) << reason;
 }
 
+// A change that keeps the file's size (one byte of a text, as another editor's fix of a
+// typo makes) is a change all the same: Restore onto it is refused.
+TEST(Journal, ABaseChangedWithinTheSameSizeIsRefused) {
+    ScratchDir dir;
+    const std::string &base = dir.Write("base.tlk", BaseBytes());
+    Editing editing(dir, &base);
+    editing.Edit(1, "uno", "");
+    editing.Writer().Close();
+    std::string bytes = BaseBytes();
+    bytes[bytes.size() - 1] ^= 0x20;
+    WriteBytes(base, bytes);
+    ASSERT_EQ(ReadBytes(base).size(), BaseBytes().size());
+
+    JournalReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(editing.Writer().Path(), &error)) << error;
+    std::string reason;
+    EXPECT_FALSE(reader.BaseUnchanged(&reason));
+    EXPECT_EQ(reason, base + " has changed since the unsaved changes were made");
+    TTLK table;
+    EXPECT_FALSE(reader.Recover(table, &error));
+    EXPECT_EQ(error, reason);
+}
+
 // Show changes: each entry that would change, with its old and new text.
 TEST(Journal, ListsTheEntriesThatWouldChange) {
     ScratchDir dir;

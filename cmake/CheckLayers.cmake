@@ -1,0 +1,56 @@
+cmake_minimum_required(VERSION 3.25)
+# Run by the tlk_layers step (cmake/Layers.cmake): reads the layers' rules, one line per
+# folder ("folder: allowed folders..."), and checks each #include "folder/..." of the tree.
+# A file belongs to the deepest layer folder that holds it; files outside every layer
+# (tests, benchmarks, tools) may include any layer's public headers.
+file(STRINGS ${RULES} rules)
+set(layers "")
+foreach(rule IN LISTS rules)
+  string(REGEX MATCH "^([^:]+): (.*)$" _ "${rule}")
+  set(folder ${CMAKE_MATCH_1})
+  string(REPLACE " " ";" allowed_${folder} "${CMAKE_MATCH_2}")
+  list(APPEND layers ${folder})
+endforeach()
+# Deepest folders first, so that app/views wins over app.
+list(SORT layers ORDER DESCENDING)
+
+# The folder of a path among the layers, or empty.
+function(layer_of path out)
+  foreach(folder IN LISTS layers)
+    string(LENGTH "${folder}/" n)
+    string(SUBSTRING "${path}" 0 ${n} head)
+    if(head STREQUAL "${folder}/")
+      set(${out} ${folder} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/*.cpp ${ROOT}/*.h)
+set(faults "")
+foreach(source IN LISTS sources)
+  if(source MATCHES "^build")
+    continue()
+  endif()
+  layer_of(${source} own)
+  file(STRINGS ${ROOT}/${source} includes REGEX "^#include \"[^\"]+\"")
+  foreach(include IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" header "${include}")
+    layer_of(${header} theirs)
+    if(theirs STREQUAL "")
+      continue()
+    endif()
+    if(header MATCHES "/detail/" AND NOT own STREQUAL theirs)
+      list(APPEND faults "${source}: ${header} is internal to ${theirs}/")
+    elseif(NOT own STREQUAL "" AND NOT theirs IN_LIST allowed_${own})
+      list(APPEND faults "${source}: ${own}/ does not use ${theirs}/ (${header})")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "Includes across the layers:\n  ${text}\n"
+                      "Each folder's CMakeLists.txt names the layers it uses.")
+endif()
