@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QSettings>
 #include <QWindow>
@@ -71,6 +72,13 @@ void CloseLeftModals() {
 
 void EditorTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
+    // QCoreApplication::exit() called while no QApplication::exec() runs (a stray timer
+    // of an earlier test) makes every event loop after it return at once: each modal
+    // dialog would then be left open without its loop.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), 1) << "event loops end at once: QCoreApplication::exit() was "
+                                 "called outside the program's loop";
     settings::Open()->clear();  // every test starts as a first run
     QDir(TRecovery::Folder()).removeRecursively();
     Start();
