@@ -2,7 +2,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QSettings>
 #include <QWindow>
@@ -34,8 +36,49 @@ bool Redrawn(const QSignalSpy &dataChanged, int row) {
     return false;
 }
 
+void EndUnexpectedModal(QWidget *modal) {
+    const QPointer<QWidget> guard(modal);
+    modal->close();
+    if (guard == nullptr || !guard->isVisible()) return;
+    if (auto *dialog = qobject_cast<QDialog *>(guard.data()))
+        dialog->done(QDialog::Rejected);
+    else
+        guard->hide();
+}
+
+namespace {
+
+// Closes the modal windows a test left open. One still there after a few tries (it
+// refuses, or Qt counts it as modal still, as it does a dialog whose loop was ended from
+// outside) fails the test and is put away, so that the tests after it go on.
+void CloseLeftModals() {
+    constexpr int Tries = 5;
+    for (int tries = 0; QWidget *modal = QApplication::activeModalWidget(); ++tries) {
+        if (tries == Tries) {
+            ADD_FAILURE() << "a modal " << modal->metaObject()->className() << " \""
+                          << modal->objectName().toStdString() << "\" does not close";
+            modal->hide();
+            // Deleting is the only way out of Qt's list of modal windows for one it kept
+            // there; the forms are deleted at once below, which cancels this.
+            modal->deleteLater();
+            return;
+        }
+        modal->close();
+        QApplication::processEvents();
+    }
+}
+
+}  // namespace
+
 void EditorTest::SetUp() {
     ASSERT_TRUE(dir_.isValid());
+    // QCoreApplication::exit() called while no QApplication::exec() runs (a stray timer
+    // of an earlier test) makes every event loop after it return at once: each modal
+    // dialog would then be left open without its loop.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop] { loop.exit(1); });
+    EXPECT_EQ(loop.exec(), 1) << "event loops end at once: QCoreApplication::exit() was "
+                                 "called outside the program's loop";
     settings::Open()->clear();  // every test starts as a first run
     QDir(TRecovery::Folder()).removeRecursively();
     Start();
@@ -58,7 +101,7 @@ void EditorTest::Start() {
 }
 
 void EditorTest::TearDown() {
-    while (QWidget *modal = QApplication::activeModalWidget()) modal->close();
+    CloseLeftModals();
     EXPECT_EQ(boxes_.PendingAnswers(), 0u) << "a queued message box answer was not used";
     EXPECT_EQ(files_.PendingAnswers(), 0u) << "a queued file dialog answer was not used";
     DestroyForms();

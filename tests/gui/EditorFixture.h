@@ -21,6 +21,10 @@
 #include "gui/MessageBox.h"
 #include "support/TlkBytes.h"
 
+// Ends a modal window from inside its loop: closed as a user would, and a dialog that
+// refuses (a question must be answered) ended as rejected, so its loop returns.
+void EndUnexpectedModal(QWidget *modal);
+
 // Runs action on the next modal dialog of type T as soon as it is shown, inside its
 // modal loop. Fails the test when no such dialog has appeared by the end of the
 // scope; a wrong dialog still open after the time limit is closed so that the
@@ -57,7 +61,7 @@ private:
             timer_.stop();
             if (QWidget *other = QApplication::activeModalWidget()) {
                 ADD_FAILURE() << "unexpected modal " << other->metaObject()->className();
-                other->close();
+                EndUnexpectedModal(other);
             }
         }
     }

@@ -119,10 +119,14 @@ TEST(ExitThroughTheEventLoop, AsksOnceThenEndsTheProgram) {
     StartWithAChangedTable(files, WriteSmallTable(dir));
 
     boxes.QueueAnswer(MsgResult::No);
-    QTimer::singleShot(0, [] { QTest::keyClick(frmMain->ListView1, Qt::Key_X, Qt::AltModifier); });
+    // The timers go with the test: a watchdog still pending after it would end the event
+    // loops of whichever test runs when it fires, and every modal dialog after that.
+    QObject scope;
+    QTimer::singleShot(0, &scope,
+                       [] { QTest::keyClick(frmMain->ListView1, Qt::Key_X, Qt::AltModifier); });
     // A second request would leave this loop too; a missing one would hang it, so a
     // watchdog ends it with a distinct code.
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(5000, &scope, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(frmMain->isVisible()) << "Exit ends the loop without closing the window";
