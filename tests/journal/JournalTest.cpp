@@ -391,65 +391,54 @@ TEST(Journal, ATornLastStepIsDroppedAndReported) {
     EXPECT_EQ(reader.TornBytes(), 0u);
 }
 
-// A base that changed on disk is refused with the reason; the entries the journal holds
-// can still be had, at the indexes they end up with.
+// A base that changed on disk is refused with the reason, whether its size changed or
+// not (one byte of a text, as another editor's fix of a typo makes); the entries the
+// journal holds can still be had, at the indexes they end up with.
 TEST(Journal, AChangedBaseIsRefusedAndTheEntriesExported) {
-    ScratchDir dir;
-    const std::string &base = dir.Write("base.tlk", BaseBytes());
-    Editing editing(dir, &base);
-    editing.Edit(4, "fo\"ur", "NM");
-    editing.Insert(1);
-    editing.Delete({{0, 0}});
-    editing.Writer().Close();
-    WriteBytes(base, TableBuilder().Entry("someone else's").Bytes());
+    std::string sameSize = BaseBytes();
+    sameSize.back() ^= 0x20;
+    const struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"another table", TableBuilder().Entry("someone else's").Bytes()},
+        {"the same size", sameSize},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string &base = dir.Write("base.tlk", BaseBytes());
+        Editing editing(dir, &base);
+        editing.Edit(4, "fo\"ur", "NM");
+        editing.Insert(1);
+        editing.Delete({{0, 0}});
+        editing.Writer().Close();
+        WriteBytes(base, c.bytes);
 
-    JournalReader reader;
-    std::string error;
-    ASSERT_TRUE(reader.Open(editing.Writer().Path(), &error)) << error;
-    std::string reason;
-    EXPECT_FALSE(reader.BaseUnchanged(&reason));
-    EXPECT_EQ(reason, base + " has changed since the unsaved changes were made");
-    TTLK table;
-    EXPECT_FALSE(reader.Recover(table, &error));
-    EXPECT_EQ(error, reason);
-    std::vector<tlk::JournalChange> changes;
-    EXPECT_FALSE(reader.ListChanges(&changes, &error));
+        JournalReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Open(editing.Writer().Path(), &error)) << error;
+        std::string reason;
+        EXPECT_FALSE(reader.BaseUnchanged(&reason));
+        EXPECT_EQ(reason, base + " has changed since the unsaved changes were made");
+        TTLK table;
+        EXPECT_FALSE(reader.Recover(table, &error));
+        EXPECT_EQ(error, reason);
+        std::vector<tlk::JournalChange> changes;
+        EXPECT_FALSE(reader.ListChanges(&changes, &error));
 
-    std::string lines;
-    ASSERT_TRUE(reader.ExportEntries(platform::CodePage::Active(), &lines, &error)) << error;
-    // The inserted entry at 1 becomes 0 after the delete; the edited 4 moved to 5, then 4.
-    EXPECT_EQ(lines,
-              "{\"index\":0,\"misc\":\"\",\"unk1\":0,\"unk2\":0,\"text\":\"\"}\n"
-              "{\"index\":4,\"misc\":\"NM\",\"unk1\":7,\"unk2\":-2,\"text\":\"fo\\\"ur\"}\n");
+        std::string lines;
+        ASSERT_TRUE(reader.ExportEntries(platform::CodePage::Active(), &lines, &error)) << error;
+        // The inserted entry at 1 becomes 0 after the delete; the edited 4 moved to 5, then 4.
+        EXPECT_EQ(lines,
+                  "{\"index\":0,\"misc\":\"\",\"unk1\":0,\"unk2\":0,\"text\":\"\"}\n"
+                  "{\"index\":4,\"misc\":\"NM\",\"unk1\":7,\"unk2\":-2,\"text\":\"fo\\\"ur\"}\n");
 
-    // A base that is gone is refused as well.
-    std::filesystem::remove(base);
-    EXPECT_FALSE(reader.BaseUnchanged(&reason));
-    EXPECT_NE(reason.find("cannot open " + base), std::string::npos) << reason;
-}
-
-// A change that keeps the file's size (one byte of a text, as another editor's fix of a
-// typo makes) is a change all the same: Restore onto it is refused.
-TEST(Journal, ABaseChangedWithinTheSameSizeIsRefused) {
-    ScratchDir dir;
-    const std::string &base = dir.Write("base.tlk", BaseBytes());
-    Editing editing(dir, &base);
-    editing.Edit(1, "uno", "");
-    editing.Writer().Close();
-    std::string bytes = BaseBytes();
-    bytes[bytes.size() - 1] ^= 0x20;
-    WriteBytes(base, bytes);
-    ASSERT_EQ(ReadBytes(base).size(), BaseBytes().size());
-
-    JournalReader reader;
-    std::string error;
-    ASSERT_TRUE(reader.Open(editing.Writer().Path(), &error)) << error;
-    std::string reason;
-    EXPECT_FALSE(reader.BaseUnchanged(&reason));
-    EXPECT_EQ(reason, base + " has changed since the unsaved changes were made");
-    TTLK table;
-    EXPECT_FALSE(reader.Recover(table, &error));
-    EXPECT_EQ(error, reason);
+        // A base that is gone is refused as well.
+        std::filesystem::remove(base);
+        EXPECT_FALSE(reader.BaseUnchanged(&reason));
+        EXPECT_NE(reason.find("cannot open " + base), std::string::npos) << reason;
+    }
 }
 
 // Show changes: each entry that would change, with its old and new text.
