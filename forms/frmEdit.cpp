@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -25,6 +26,10 @@ namespace {
 // at the bottom left.
 constexpr int DesignWidth = 522;
 constexpr int DesignHeight = 323;
+// What the reference box (its caption and about five lines) and the findings list
+// (about five findings) add to the height.
+constexpr int ReferenceHeight = 104;
+constexpr int FindingsHeight = 84;
 
 QLabel *MakeLabel(QWidget *parent, const QString &text, int left, int top) {
     auto *label = new QLabel(text, parent);
@@ -84,17 +89,37 @@ TfrmEdit::TfrmEdit(QWidget *parent)
     for (QWidget *inside : GroupBox1->findChildren<QWidget *>()) inside->setPalette(normal);
 
     CheckBox1 = new QCheckBox(QStringLiteral("Advanced"), this);
-    FindingsLabel = new QLabel(this);
-    FindingsLabel->setObjectName(QStringLiteral("FindingsLabel"));
-    FindingsLabel->setTextFormat(Qt::PlainText);
-    FindingsLabel->setWordWrap(true);
-    FindingsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FindingsLabel->setVisible(false);
-    FindingsLabel->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    // The reference and the findings are for reading and copying: reached by a click,
+    // they stay out of the keyboard's way through the dialog.
+    ReferenceLabel = MakeLabel(this, QStringLiteral("Reference"), 8, 56);
+    ReferenceLabel->setObjectName(QStringLiteral("ReferenceLabel"));
+    ReferenceMemo = new QPlainTextEdit(this);
+    ReferenceMemo->setObjectName(QStringLiteral("ReferenceMemo"));
+    ReferenceMemo->setReadOnly(true);
+    ReferenceMemo->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
+    ReferenceMemo->setFocusPolicy(Qt::ClickFocus);
+    QPalette readOnly = ReferenceMemo->palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+    ReferenceMemo->setPalette(readOnly);
+    for (QWidget *part :
+         {static_cast<QWidget *>(ReferenceLabel), static_cast<QWidget *>(ReferenceMemo)})
+        part->setVisible(false);
+
+    FindingsList = new QListWidget(this);
+    FindingsList->setObjectName(QStringLiteral("FindingsList"));
+    FindingsList->setFocusPolicy(Qt::ClickFocus);
+    // A long finding wraps rather than being cut off.
+    FindingsList->setWordWrap(true);
+    FindingsList->setTextElideMode(Qt::ElideNone);
+    FindingsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FindingsList->setVisible(false);
+    FindingsList->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const bool ignore : {true, false}) {
         auto *action = new QAction(ignore ? QStringLiteral("Ignore these findings")
                                           : QStringLiteral("Do not ignore this entry's findings"),
-                                   FindingsLabel);
+                                   FindingsList);
         action->setObjectName(ignore ? QStringLiteral("IgnoreEntryFindings")
                                      : QStringLiteral("UnignoreEntryFindings"));
         connect(action, &QAction::triggered, this, [this, ignore] {
@@ -102,7 +127,7 @@ TfrmEdit::TfrmEdit(QWidget *parent)
             IgnoreFindings(GetEntryText(), GetMiscName(), ignore);
             ShowFindings();
         });
-        FindingsLabel->addAction(action);
+        FindingsList->addAction(action);
     }
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -215,6 +240,9 @@ bool TfrmEdit::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TfrmEdit::showEvent(QShowEvent *event) {
+    // Sized for what it shows before it is placed.
+    ShowReference();
+    ShowFindings();
     // Centred on the desktop the first time; later showings keep where the user left it.
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!placed_ && screen != nullptr) {
@@ -234,20 +262,80 @@ void TfrmEdit::resizeEvent(QResizeEvent *event) {
 void TfrmEdit::LayOut() {
     const int w = width();
     const int h = height();
-    Memo1->setGeometry(8, 72, w - (DesignWidth - 505), h - (DesignHeight - 194));
+    const int above = ReferenceMemo->isVisibleTo(this) ? ReferenceHeight : 0;
+    const int below = FindingsList->isVisibleTo(this) ? FindingsHeight : 0;
+    ReferenceMemo->setGeometry(8, 72, w - (DesignWidth - 505), ReferenceHeight - 20);
+    Text->move(8, 56 + above);
+    Label2->move(40, 56 + above);
+    Memo1->setGeometry(8, 72 + above, w - (DesignWidth - 505),
+                       std::max(40, h - (DesignHeight - 194) - above - below));
+    FindingsList->setGeometry(8, Memo1->geometry().bottom() + 5, w - (DesignWidth - 505),
+                              FindingsHeight - 4);
     Button1->setGeometry(24, h - (DesignHeight - 281), 75, 25);
     Button2->setGeometry(128, h - (DesignHeight - 281), 75, 25);
     CheckBox1->setGeometry(232, h - (DesignHeight - 280), 73, 17);
-    FindingsLabel->setGeometry(312, h - (DesignHeight - 276), std::max(40, w - 320), 44);
+}
+
+void TfrmEdit::ArrangeExtras() {
+    const int extra = (ReferenceMemo->isVisibleTo(this) ? ReferenceHeight : 0) +
+                      (FindingsList->isVisibleTo(this) ? FindingsHeight : 0);
+    if (extra != extra_) {
+        // The target first: a larger minimum alone already makes the dialog taller.
+        int target = height() + extra - extra_;
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            target = std::min(target, screen->availableGeometry().height() -
+                                          (frameGeometry().height() - height()));
+        target = std::max(target, DesignHeight + extra);
+        extra_ = extra;
+        setMinimumHeight(DesignHeight + extra);
+        resize(width(), target);
+    }
+    LayOut();
+}
+
+void TfrmEdit::ShowReference() {
+    const bool shown = Reference.has_value();
+    ReferenceLabel->setVisible(shown);
+    ReferenceMemo->setVisible(shown);
+    if (shown) {
+        QString lines = *Reference;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        ReferenceMemo->setPlainText(lines);
+        ReferenceMemo->setPlaceholderText(Reference->isNull()
+                                              ? QStringLiteral("(not in the reference)")
+                                              : QStringLiteral("(empty in the reference)"));
+    } else {
+        ReferenceMemo->clear();
+    }
+    ArrangeExtras();
 }
 
 void TfrmEdit::ShowFindings() {
-    FindingsLabel->setVisible(static_cast<bool>(FindingsOf));
-    if (!FindingsOf) return;
-    const QStringList findings = FindingsOf(GetEntryText(), GetMiscName());
-    FindingsLabel->setText(findings.isEmpty() ? QStringLiteral("No findings.")
-                                              : findings.join(QLatin1Char('\n')));
-    FindingsLabel->setToolTip(FindingsLabel->text());
+    const std::optional<QStringList> findings =
+        FindingsOf ? FindingsOf(GetEntryText(), GetMiscName()) : std::nullopt;
+    FindingsList->setVisible(findings.has_value());
+    if (findings) {
+        const QStringList lines =
+            findings->isEmpty() ? QStringList{QStringLiteral("No findings.")} : *findings;
+        // Rebuilt only when they change: a keystroke keeps where the list is scrolled.
+        if (lines != ShownFindings()) {
+            FindingsList->clear();
+            for (const QString &line : lines) {
+                auto *item = new QListWidgetItem(line, FindingsList);
+                item->setToolTip(line);
+                if (findings->isEmpty()) item->setFlags(Qt::ItemIsEnabled);
+            }
+        }
+    }
+    ArrangeExtras();
+}
+
+QStringList TfrmEdit::ShownFindings() const {
+    QStringList lines;
+    if (!FindingsList->isVisibleTo(this)) return lines;
+    for (int row = 0; row < FindingsList->count(); ++row) lines << FindingsList->item(row)->text();
+    return lines;
 }
 
 void TfrmEdit::FormActivate() {
@@ -257,7 +345,6 @@ void TfrmEdit::FormActivate() {
     Edit2->setText(QString::number(Unk1Value));
     Edit3->setText(QString::number(Unk2Value));
     Memo1->setFocus();
-    ShowFindings();
 }
 
 void TfrmEdit::Memo1Change() {

@@ -1,16 +1,20 @@
 #pragma once
 // The entry editor: one entry's Misc. name, its text and, behind "Advanced", its two
 // numbers. It only carries values in and out; the main window does the table calls.
+// For a translator it also shows, when there are any, the reference's text of the entry
+// above the text and the findings of what is typed below it; the dialog grows by them.
 #include <QDialog>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 namespace platform {
@@ -45,14 +49,25 @@ public:
     std::int32_t EntryIndex = 0;
     // The page the entry's bytes are typed in: Ok is refused for a character it lacks.
     const platform::CodePage *Page = nullptr;
-    // While set, what the translator checks find in the text and name as typed, shown
-    // beside the buttons and brought up to date at each keystroke.
-    std::function<QStringList(const QString &text, const QString &misc)> FindingsOf;
+    // What the checks find in the text and name as typed, listed under the text and
+    // brought up to date at each keystroke; no list while it is unset or gives nothing
+    // (no check runs).
+    std::function<std::optional<QStringList>(const QString &text, const QString &misc)> FindingsOf;
     // Sets the findings of what is typed aside, or takes back those set aside for the
-    // entry (the findings label's right-click menu).
+    // entry (the findings list's right-click menu).
     std::function<void(const QString &text, const QString &misc, bool ignore)> IgnoreFindings;
-    QLabel *FindingsLabel = nullptr;
+    QListWidget *FindingsList = nullptr;
+    // Lists the findings anew (also when the checks changed while the dialog is open).
     void ShowFindings();
+    // The findings as listed ("No findings." when there are none), or empty without
+    // a list.
+    QStringList ShownFindings() const;
+
+    // While a reference is open, its text of the entry, shown read only above the text;
+    // a null string when the reference has no such entry. Unset: no reference box.
+    std::optional<QString> Reference;
+    QLabel *ReferenceLabel = nullptr;
+    QPlainTextEdit *ReferenceMemo = nullptr;
 
     QString GetMiscName() const;
     void SetMiscName(const QString &name);
@@ -80,7 +95,12 @@ protected:
 
 private:
     void LayOut();
+    void ShowReference();
+    // Grows or shrinks the dialog by the reference box and the findings list shown,
+    // so that the text keeps its size.
+    void ArrangeExtras();
     bool placed_ = false;
+    int extra_ = 0;  // the height the reference box and the findings list take now
 };
 
 extern TfrmEdit *frmEdit;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/CodePage.h"
 #include "tlk/TTLK.h"
 
 namespace tlk {
@@ -24,6 +25,19 @@ std::string SuggestCodePage(const TTLK &table) {
     const std::uint64_t tonos = counts[0xDC] + counts[0xDD] + counts[0xDE] + counts[0xDF];
     const bool greek = counts[0xD2] == 0 && tonos * 20 > upper;
     return greek ? "windows-1253" : "windows-1251";
+}
+
+bool IsLatinPage(const platform::CodePage &page) {
+    // The accented capitals and small letters at 0xC0-0xFF are where the pages differ;
+    // a Latin page keeps them in Latin-1 Supplement and Latin Extended-A and B.
+    int latin = 0, letters = 0;
+    for (int b = 0xC0; b <= 0xFF; ++b) {
+        if (!page.IsAlpha(static_cast<std::uint8_t>(b))) continue;
+        ++letters;
+        const char32_t c = page.ToUnicode(static_cast<std::uint8_t>(b));
+        if (c >= 0xC0 && c <= 0x24F) ++latin;
+    }
+    return latin * 2 > letters;
 }
 
 }  // namespace tlk

@@ -4,6 +4,9 @@
 #include <string>
 
 class TTLK;
+namespace platform {
+class CodePage;
+}
 
 namespace tlk {
 
@@ -11,5 +14,10 @@ namespace tlk {
 // page (the rule in Cyrillic and Greek texts, rare in Latin ones); empty when nothing
 // speaks against a Latin page. The texts must be loaded.
 std::string SuggestCodePage(const TTLK &table);
+
+// Whether the letters of the page's upper half are Latin ones (windows-1250, 1252,
+// 1254, 1257, ISO-8859-1...), so that a text in a Latin script reads right in it;
+// false for Cyrillic, Greek, Hebrew or Arabic pages.
+bool IsLatinPage(const platform::CodePage &page);
 
 }  // namespace tlk

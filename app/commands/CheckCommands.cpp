@@ -333,15 +333,30 @@ bool TCheckCommands::EntryHas(std::uint32_t entry, const tlk::CheckId *check) co
     return check == nullptr ? marks_[entry] != 0 : (marks_[entry] & (1u << tlk::Bit(*check))) != 0;
 }
 
-QStringList TCheckCommands::FindingsFor(std::uint32_t entry, const QByteArray &text,
-                                        const QByteArray &misc) const {
-    QStringList lines;
-    const TTLK *reference = reference_.Table();
-    if (!checker_ || reference == nullptr) return lines;
+std::vector<tlk::Finding> TCheckCommands::CandidateFindings(std::uint32_t entry,
+                                                            const QByteArray &text,
+                                                            const QByteArray &misc) const {
     std::vector<tlk::Finding> found;
-    checker_->CheckCandidate(*reference, entry, std::string_view(text.constData(), text.size()),
-                             std::string_view(misc.constData(), misc.size()), &found);
-    for (const tlk::Finding &finding : found)
+    const std::string_view typed(text.constData(), static_cast<std::size_t>(text.size()));
+    const TTLK *reference = reference_.Table();
+    if (checker_ && reference != nullptr)
+        checker_->CheckCandidate(*reference, entry, typed,
+                                 std::string_view(misc.constData(), misc.size()), &found);
+    if (IsSpelling() && !typed.empty()) {
+        const bool hasReference = reference != nullptr && entry < reference->LoadedCount();
+        const std::vector<tlk::SpellingError> errors = speller_->CheckText(
+            typed, document_.Page(), hasReference ? reference->TextView(entry) : std::string_view(),
+            hasReference ? &reference_.Page() : nullptr);
+        tlk::AppendSpellingFindings(entry, typed, document_.Page(), errors, &found);
+    }
+    return found;
+}
+
+std::optional<QStringList> TCheckCommands::FindingsFor(std::uint32_t entry, const QByteArray &text,
+                                                       const QByteArray &misc) const {
+    if (!IsRunning()) return std::nullopt;
+    QStringList lines;
+    for (const tlk::Finding &finding : CandidateFindings(entry, text, misc))
         if (!ignoredFile_.IsIgnored(finding))
             lines << QStringLiteral("%1: %2").arg(QLatin1String(tlk::InfoOf(finding.check).key),
                                                   QString::fromStdString(finding.message));
@@ -362,11 +377,7 @@ void TCheckCommands::Unignore(const tlk::Finding &finding) {
 
 void TCheckCommands::IgnoreFor(std::uint32_t entry, const QByteArray &text,
                                const QByteArray &misc) {
-    const TTLK *reference = reference_.Table();
-    if (!checker_ || reference == nullptr) return;
-    std::vector<tlk::Finding> found;
-    checker_->CheckCandidate(*reference, entry, std::string_view(text.constData(), text.size()),
-                             std::string_view(misc.constData(), misc.size()), &found);
+    const std::vector<tlk::Finding> found = CandidateFindings(entry, text, misc);
     if (found.empty()) return;
     for (const tlk::Finding &finding : found) ignoredFile_.Ignore(finding);
     SaveIgnored();

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/document/TableChange.h"
@@ -46,9 +47,10 @@ public:
     const std::vector<tlk::Finding> &Ignored() const { return ignored_; }
     // Whether the entry has a finding of the check (or of any check, with any).
     bool EntryHas(std::uint32_t entry, const tlk::CheckId *check) const;
-    // The findings of a text and name being typed for an entry, as "check: message".
-    QStringList FindingsFor(std::uint32_t entry, const QByteArray &text,
-                            const QByteArray &misc) const;
+    // The findings of a text and name being typed for an entry, as "check: message",
+    // unknown words among them; nothing while no check runs.
+    std::optional<QStringList> FindingsFor(std::uint32_t entry, const QByteArray &text,
+                                           const QByteArray &misc) const;
 
     void Ignore(const tlk::Finding &finding);
     // The findings of a text and name as typed for an entry set aside (as they will be
@@ -79,6 +81,9 @@ private:
     // Spells entries from spelledTo_ on for a moment; true when the table is done.
     bool SpellSlice();
     void SpellEntry(std::uint32_t entry, std::vector<tlk::Finding> *out) const;
+    // Every finding of a text and name as typed for an entry, the ignored ones too.
+    std::vector<tlk::Finding> CandidateFindings(std::uint32_t entry, const QByteArray &text,
+                                                const QByteArray &misc) const;
     void LoadIgnored();
     void SaveIgnored();
     std::string IgnorePath() const;

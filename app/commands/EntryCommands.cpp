@@ -56,10 +56,11 @@ void TEntryCommands::EditFocusedEntry(TListView *list) {
     if (findings_)
         frmEdit->FindingsOf = [this, i](const QString &text, const QString &misc) {
             QByteArray textBytes, miscBytes;
-            return TypedBytes(text, misc, &textBytes, &miscBytes)
-                       ? findings_(i, textBytes, miscBytes)
-                       : QStringList();
+            if (!TypedBytes(text, misc, &textBytes, &miscBytes))
+                return std::optional(QStringList());
+            return findings_(i, textBytes, miscBytes);
         };
+    frmEdit->Reference = reference_ ? reference_(i) : std::nullopt;
     TEntryValues values;
     bool accepted = false;
     gui::Guarded([&] {
@@ -76,6 +77,10 @@ void TEntryCommands::EditFocusedEntry(TListView *list) {
         values.unk2 = frmEdit->Unk2Value;
     });
     if (accepted) document_.Edit(i, values);
+}
+
+void TEntryCommands::FindingsChanged() {
+    if (frmEdit != nullptr && frmEdit->isVisible()) frmEdit->ShowFindings();
 }
 
 bool TEntryCommands::TypedBytes(const QString &text, const QString &misc, QByteArray *textBytes,

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/document/TableChange.h"
@@ -27,11 +28,18 @@ public:
                    const Actions &actions, QWidget *window);
 
     void SetEnabled(bool enabled);
-    // What the translator checks find in an entry's text and name as typed (in the
-    // table's bytes), for the entry editor; null while no checks run.
-    using FindingsSource = std::function<QStringList(std::uint32_t entry, const QByteArray &text,
-                                                     const QByteArray &misc)>;
+    // What the checks find in an entry's text and name as typed (in the table's bytes),
+    // for the entry editor; nothing while no check runs.
+    using FindingsSource = std::function<std::optional<QStringList>(
+        std::uint32_t entry, const QByteArray &text, const QByteArray &misc)>;
     void SetFindingsSource(FindingsSource source) { findings_ = std::move(source); }
+    // The reference's text of an entry for the entry editor (a null string when the
+    // reference has no such entry); nothing while no reference is open.
+    using ReferenceSource = std::function<std::optional<QString>(std::uint32_t entry)>;
+    void SetReferenceSource(ReferenceSource source) { reference_ = std::move(source); }
+    // The checks found something else (a word added to the dictionary, a finding set
+    // aside, a dictionary loaded): an open entry editor lists its findings anew.
+    void FindingsChanged();
     // Sets aside (or takes back) the findings of an entry from the entry editor.
     using FindingsIgnorer = std::function<void(std::uint32_t entry, const QByteArray &text,
                                                const QByteArray &misc, bool ignore)>;
@@ -65,4 +73,5 @@ private:
     QWidget *window_;
     FindingsSource findings_;
     FindingsIgnorer ignorer_;
+    ReferenceSource reference_;
 };

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QLabel>
 #include <QWidget>
 
 #include "app/commands/TableTransfer.h"
@@ -28,6 +29,12 @@ TFileCommands::TFileCommands(TTableDocument &document, TStatusPanels &status,
     connect(actions.import, &QAction::triggered, this, [this] { Transfer->Import(); });
     connect(actions.exportTo, &QAction::triggered, this, [this] { Transfer->Export(); });
     connect(&document, &TTableDocument::openChanged, this, &TFileCommands::SetEnabled);
+    // Which file is being edited is news no longer once another one is (or none).
+    connect(&document, &TTableDocument::fileNameChanged, this, [this] {
+        if (!savedNote_.isEmpty() && status_.PanelMessage->text() == savedNote_)
+            status_.ShowMessage(QString());
+        savedNote_.clear();
+    });
     // An import saved for the first time joins the recent files (a copy saved
     // elsewhere does not: the table stays the file it was).
     connect(&document, &TTableDocument::saved, this, [this](const QString &path) {
@@ -104,7 +111,18 @@ bool TFileCommands::SaveTableAs() {
     window_->repaint();
     const bool saved = SaveToTlkFile(SaveDialog1.FileName);
     status_.SetText(0, QStringLiteral("Ready"));
+    if (saved) ShowSavedAs(gui::ChangeExtToTlk(SaveDialog1.FileName));
     return saved;
+}
+
+void TFileCommands::ShowSavedAs(const QString &path) {
+    // A copy leaves the table on the file it was opened from: said plainly, so that
+    // nobody goes on editing believing to be in the copy.
+    const QString editing = document_.FilePath();
+    const bool copy = QFileInfo(path).canonicalFilePath() != QFileInfo(editing).canonicalFilePath();
+    savedNote_ = copy ? QStringLiteral("Saved a copy as %1; still editing %2").arg(path, editing)
+                      : QStringLiteral("Saved as %1").arg(path);
+    status_.ShowMessage(savedNote_);
 }
 
 bool TFileCommands::SaveToTlkFile(QString path) {

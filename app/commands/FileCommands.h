@@ -51,9 +51,12 @@ private:
     void LoadFile(const QString &path);
     void OpenRecentFile(const QString &path);
     bool SaveToTlkFile(QString path);
+    // Says in the status bar where Save As wrote and which file is being edited now.
+    void ShowSavedAs(const QString &path);
 
     TTableDocument &document_;
     TStatusPanels &status_;
     Actions actions_;
     QWidget *window_;
+    QString savedNote_;  // what ShowSavedAs last said
 };

@@ -6,11 +6,13 @@
 
 #include "app/document/ReferenceTable.h"
 #include "app/document/TableDocument.h"
+#include "app/views/CodePageMenu.h"
 #include "app/views/EntryList.h"
 #include "app/views/FilterBar.h"
 #include "gui/ErrorText.h"
 #include "gui/MessageBox.h"
 #include "gui/Modal.h"
+#include "tlk/CodePageGuess.h"
 
 TReferenceCommands::TReferenceCommands(TTableDocument &document, TListView *list,
                                        TFilterBar *filter, QAction *compareWith,
@@ -53,14 +55,36 @@ const platform::CodePage &TReferenceCommands::Page() const {
     return reference_->Page();
 }
 
+QString TReferenceCommands::OfferedPage(const QString &path, const TTLK &table) const {
+    // What the user said this file is in comes first; then what its bytes look like.
+    const QString remembered = RememberedCodePage(path);
+    platform::CodePage page;
+    if (!remembered.isEmpty() && platform::CodePage::Load(remembered.toLatin1().constData(), &page))
+        return remembered;
+    const std::string guessed = tlk::SuggestCodePage(table);
+    if (!guessed.empty()) return QString::fromStdString(guessed);
+    // Latin letters (an English original beside a Cyrillic translation, say): the
+    // table's page only when it has Latin letters too, else the default page of new
+    // files, else the most common Latin one.
+    if (tlk::IsLatinPage(document_.Page())) return document_.PageName();
+    const QString fallback = DefaultCodePage();
+    if (platform::CodePage::Load(fallback.toLatin1().constData(), &page) && tlk::IsLatinPage(page))
+        return fallback;
+    return QStringLiteral("windows-1252");
+}
+
 void TReferenceCommands::CompareWith() {
     if (!ReferenceDialog.Execute()) return;
+    // Read first: its bytes say which page to offer.
+    TReferenceTable::Loaded loaded;
+    if (!gui::Guarded([&] { loaded = TReferenceTable::Load(ReferenceDialog.FileName); })) return;
+    const QString offered = OfferedPage(loaded.path, *loaded.table);
     QInputDialog ask(window_);
     ask.setWindowTitle(QStringLiteral("Compare with"));
     ask.setLabelText(QStringLiteral("Code page of the reference:"));
     QStringList pages = ReferencePageNames();
-    pages.removeAll(document_.PageName());
-    pages.prepend(document_.PageName());
+    pages.removeAll(offered);
+    pages.prepend(offered);
     ask.setComboBoxItems(pages);
     ask.setComboBoxEditable(false);
     if (gui::ShowModal(ask, window_) != QDialog::Accepted) return;
@@ -70,13 +94,12 @@ void TReferenceCommands::CompareWith() {
         gui::ShowMessage(gui::ErrorBox(QStringLiteral("Unknown code page: %1").arg(name)));
         return;
     }
+    // The file is in that page, as far as the user knows: offered so next time, and
+    // opened so in the editor.
+    RememberCodePage(loaded.path, name);
     // The filter must not compare with a table that is going away.
     filter_->SetReference(nullptr);
-    if (!gui::Guarded(
-            [&] { reference_->Open(ReferenceDialog.FileName, page, document_.Page()); })) {
-        CloseReference();
-        return;
-    }
+    reference_->Open(std::move(loaded), page, document_.Page());
     list_->Model()->SetReferenceColumn(true);
     ShareTextWidth();
     filter_->SetReference(reference_->Compare());

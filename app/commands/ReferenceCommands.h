@@ -44,6 +44,9 @@ public:
                                     QStringLiteral("Vardelm TLK files (*.tlk)|*.tlk")};
 
 private:
+    // The page offered for a reference file: the one remembered for it, else the one
+    // its bytes suggest, else a Latin one.
+    QString OfferedPage(const QString &path, const TTLK &table) const;
     // The text columns share the width, so that both texts are in view.
     void ShareTextWidth();
 

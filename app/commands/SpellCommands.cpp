@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -19,6 +20,17 @@
 #include "gui/MessageBox.h"
 
 namespace {
+
+// "ru_RU — Russian (Russia)": the code as the dictionary's files are named, and the
+// language for those who do not read codes. A name that is no locale stays bare.
+QString LanguageCaption(const QString &code) {
+    const QLocale locale(code);
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage) return code;
+    QString name = QLocale::languageToString(locale.language());
+    if (locale.territory() != QLocale::AnyTerritory && code.contains(QLatin1Char('_')))
+        name += QStringLiteral(" (%1)").arg(QLocale::territoryToString(locale.territory()));
+    return QStringLiteral("%1 \u2014 %2").arg(code, name);
+}
 
 std::u16string_view View(const QString &text) {
     return {reinterpret_cast<const char16_t *>(text.utf16()),
@@ -49,23 +61,32 @@ private:
 };
 
 // The right-click menu of an entry text: suggestions for the unknown word under the
-// mouse, Add to dictionary and Ignore, above the usual editing commands.
+// mouse (or, from the keyboard's Menu key, at the text cursor), Add to dictionary and
+// Ignore, above the usual editing commands.
 class SpellMenu : public QObject {
 public:
     SpellMenu(QPlainTextEdit *editor, TSpellCommands &spell, std::function<std::uint32_t()> entry)
         : QObject(editor), editor_(editor), spell_(spell), entry_(std::move(entry)) {
+        // A click reaches the viewport, the Menu key the editor itself.
         editor->installEventFilter(this);
+        editor->viewport()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched != editor_ || event->type() != QEvent::ContextMenu || !spell_.IsReady())
+        if ((watched != editor_ && watched != editor_->viewport()) ||
+            event->type() != QEvent::ContextMenu || !spell_.IsReady())
             return false;
         const auto *click = static_cast<QContextMenuEvent *>(event);
-        QTextCursor at = editor_->cursorForPosition(click->pos());
-        const QTextBlock block = at.block();
-        const int column = at.position() - block.position();
-        std::unique_ptr<QMenu> menu(editor_->createStandardContextMenu(click->pos()));
+        // Where the menu is about, in the viewport's coordinates.
+        QPoint at = click->pos();
+        if (watched == editor_) at = editor_->viewport()->mapFrom(editor_, at);
+        const QTextCursor cursor = click->reason() == QContextMenuEvent::Mouse
+                                       ? editor_->cursorForPosition(at)
+                                       : editor_->textCursor();
+        const QTextBlock block = cursor.block();
+        const int column = cursor.position() - block.position();
+        std::unique_ptr<QMenu> menu(editor_->createStandardContextMenu(at));
         QAction *first = menu->actions().value(0);
         for (const tlk::SpellingError &error : spell_.Check(block.text(), entry_())) {
             const int start = static_cast<int>(error.offset);
@@ -125,7 +146,7 @@ TSpellCommands::TSpellCommands(TTableDocument &document, TReferenceCommands &ref
     group_->addAction(none);
     for (const tlk::DictionaryFile &file : installed_) {
         const QString language = QString::fromStdString(file.language);
-        QAction *action = menu->addAction(language);
+        QAction *action = menu->addAction(LanguageCaption(language));
         action->setObjectName(QStringLiteral("Spell_%1").arg(language));
         action->setCheckable(true);
         action->setData(language);

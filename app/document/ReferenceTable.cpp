@@ -5,17 +5,19 @@
 
 #include "gui/CodePageText.h"
 
-void TReferenceTable::Open(const QString &path, const platform::CodePage &page,
+TReferenceTable::Loaded TReferenceTable::Load(const QString &path) {
+    Loaded loaded{path, QFile::encodeName(path), std::make_unique<TTLK>()};
+    loaded.table->SetFileName(loaded.fileName.constData());
+    loaded.table->LoadData();
+    return loaded;
+}
+
+void TReferenceTable::Open(Loaded loaded, const platform::CodePage &page,
                            const platform::CodePage &tablePage) {
     Close();
-    auto table = std::make_unique<TTLK>();
-    QByteArray name = QFile::encodeName(path);
-    table->SetFileName(name.constData());
-    table->LoadData();
-    // Nothing kept before the load succeeded.
-    fileName_ = std::move(name);  // moves the buffer: the table's pointer stays good
-    table_ = std::move(table);
-    path_ = path;
+    fileName_ = std::move(loaded.fileName);  // moves the buffer: the table's pointer stays good
+    table_ = std::move(loaded.table);
+    path_ = std::move(loaded.path);
     page_ = page;
     compare_.emplace(tablePage, *table_, page_);
 }

@@ -14,10 +14,17 @@
 
 class TReferenceTable {
 public:
-    // Loads the file's header, records and every text; a failure is thrown as the
-    // table throws it, and leaves no reference open.
-    void Open(const QString &path, const platform::CodePage &page,
-              const platform::CodePage &tablePage);
+    // A file read whole, not yet shown: its bytes say which page to offer for it.
+    struct Loaded {
+        QString path;
+        QByteArray fileName;  // the table keeps a pointer to these bytes
+        std::unique_ptr<TTLK> table;
+    };
+    // Reads the file's header, records and every text; a failure is thrown as the
+    // table throws it.
+    static Loaded Load(const QString &path);
+    // The loaded file becomes the reference, read in page.
+    void Open(Loaded loaded, const platform::CodePage &page, const platform::CodePage &tablePage);
     void Close();
     // The edited table is read in another page now: the compare follows it.
     void SetTablePage(const platform::CodePage &tablePage);

@@ -230,6 +230,15 @@ void TfrmMain::CreateChecks() {
         [this](std::uint32_t entry, const QByteArray &text, const QByteArray &misc) {
             return Checks->FindingsFor(entry, text, misc);
         });
+    Entries->SetReferenceSource([this](std::uint32_t entry) -> std::optional<QString> {
+        const TTLK *reference = References->Table();
+        if (reference == nullptr) return std::nullopt;
+        if (entry >= reference->LoadedCount()) return QString();
+        // An empty text is there all the same: not the null string of a missing entry.
+        QString text = References->Text(entry);
+        return text.isNull() ? QString(QLatin1String("")) : text;
+    });
+    connect(Checks, &TCheckCommands::findingsChanged, Entries, &TEntryCommands::FindingsChanged);
     Entries->SetFindingsIgnorer(
         [this](std::uint32_t entry, const QByteArray &text, const QByteArray &misc, bool ignore) {
             if (ignore)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -29,6 +30,7 @@
 #include "forms/frmGoTo.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
+#include "tlk/CodePageGuess.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ int main(int argc, char **argv) {
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
 
     // The talk table alone: attach and load header, records and every text.
-    std::vector<double> coreLoad, coreFind;
+    std::vector<double> coreLoad, coreFind, coreGuess;
     double coreGrowth = 0;
     for (int run = 0; run < Runs; ++run) {
         TTLK table;
@@ -99,7 +101,10 @@ int main(int argc, char **argv) {
         t.restart();
         const std::uint32_t found = table.FindText(benchdata::MissingWord, 0);
         coreFind.push_back(Millis(t));
-        if (count != stats.entries || found != NotFound) return 1;
+        t.restart();
+        const std::string guessed = tlk::SuggestCodePage(table);
+        coreGuess.push_back(Millis(t));
+        if (count != stats.entries || found != NotFound || !guessed.empty()) return 1;
     }
     const auto [corePeak, coreNow] = Memory();
 
@@ -210,6 +215,32 @@ int main(int argc, char **argv) {
     }
     const auto [guiPeak, guiNow] = Memory();
 
+    // Compare with the table itself as the reference: from the file's choice until the
+    // page question (the reference read whole and its page guessed from its bytes), and
+    // from the answer until the list shows the reference column.
+    double referenceAsk = -1, referenceShown = -1;
+    {
+        files.QueueFile(QString::fromStdString(path));
+        QElapsedTimer r;
+        OnNextModal([&] {
+            referenceAsk = Millis(r);
+            if (auto *ask = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+                r.restart();
+                ask->accept();
+            }
+        });
+        r.start();
+        frmMain->CompareWith1->trigger();
+        list->viewport()->repaint();
+        referenceShown = Millis(r);
+        if (list->Model()->columnCount() != 4) {
+            std::fprintf(stderr, "tlk_gui_bench: the reference did not open\n");
+            return 1;
+        }
+        frmMain->CloseReference1->trigger();
+        QApplication::processEvents();
+    }
+
     // Spelling the whole table for the findings pane, in slices between events: from
     // the dictionary's arrival until the pane shows every finding, and the longest the
     // window went without handling its events meanwhile.
@@ -267,6 +298,10 @@ int main(int argc, char **argv) {
                 Median(deleteRows));
     std::printf("undo that delete, until painted:               median %.1f ms\n",
                 Median(undoDelete));
+    std::printf(
+        "compare with (1,000,000-entry reference):    %.0f ms until the page question (its "
+        "page guessed in %.0f ms), %.0f ms from the answer until painted\n",
+        referenceAsk, Median(coreGuess), referenceShown);
     if (spellTotal >= 0)
         std::printf(
             "spelling for the findings pane (en_US):        %.0f ms until shown, longest pause "

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/CodePage.h"
+#include "tlk/CodePageGuess.h"
 #include "tlk/TTLK.h"
 
 using platform::CodePage;
@@ -76,6 +77,28 @@ TEST(CodePage, FoldingAndLettersOfEachPage) {
         EXPECT_EQ(page.Lower(c.byte), c.lower) << c.page << " " << int(c.byte);
         EXPECT_EQ(page.IsAlpha(c.byte), c.alpha) << c.page << " " << int(c.byte);
         EXPECT_EQ(page.IsAlphaNumeric(c.byte), c.alnum) << c.page << " " << int(c.byte);
+    }
+}
+
+// A Latin text is offered in a page only where its accented letters are Latin ones.
+TEST(CodePage, LatinPagesAreToldFromTheOthers) {
+    struct Case {
+        const char *page;
+        bool latin;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"windows-1250", true},  {"windows-1252", true},  {"windows-1254", true},
+        {"windows-1257", true},  {"windows-1258", true},  {"ISO-8859-2", true},
+        {"windows-1251", false}, {"windows-1253", false}, {"windows-1255", false},
+        {"windows-1256", false}, {"KOI8-R", false},       {"ISO-8859-5", false},
+        {"ibm866", false},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        CodePage page;
+        ASSERT_TRUE(CodePage::Load(c.page, &page)) << c.page;
+        EXPECT_EQ(tlk::IsLatinPage(page), c.latin) << c.page;
     }
 }
 

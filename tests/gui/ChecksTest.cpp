@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -75,18 +76,86 @@ TEST_F(ChecksTest, ThePaneListsTheFindingsAndFollowsAnEdit) {
 
     // The entry editor shows what is wrong as it is typed, before Ok.
     WhenModal<TfrmEdit> edit([](TfrmEdit *d) {
-        EXPECT_TRUE(d->FindingsLabel->isVisible());
-        EXPECT_TRUE(d->FindingsLabel->text().startsWith("tokens: "))
-            << d->FindingsLabel->text().toStdString();
+        EXPECT_TRUE(d->FindingsList->isVisible());
+        EXPECT_EQ(d->ShownFindings(), QStringList{"tokens: missing <PlayerName>"});
         d->Memo1->selectAll();
         TypeText(d->Memo1, "Bonjour <PlayerName>.");
-        EXPECT_EQ(d->FindingsLabel->text(), "No findings.");
+        EXPECT_EQ(d->ShownFindings(), QStringList{"No findings."});
         d->Button1->click();
     });
     Press(Qt::Key_Return);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"2 inconsistent"}));
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"1 tokens", "2 inconsistent"}));
+}
+
+// With a reference open the translator sees the original above the text, and every
+// finding of what is typed below it; without one, the dialog is as it was designed.
+TEST_F(ChecksTest, TheEntryEditorShowsTheReferenceAndEveryFinding) {
+    QRect memoWithReference;
+    int heightWithReference = 0;
+    ClickRow(1);
+    WhenModal<TfrmEdit> edit([&](TfrmEdit *d) {
+        ASSERT_TRUE(d->ReferenceMemo->isVisible());
+        EXPECT_EQ(d->ReferenceLabel->text(), "Reference");
+        EXPECT_EQ(d->ReferenceMemo->toPlainText(), "Hello <PlayerName>.");
+        EXPECT_TRUE(d->ReferenceMemo->isReadOnly());
+        EXPECT_TRUE(d->ReferenceMemo->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_TRUE(d->ReferenceMemo->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        EXPECT_LT(d->ReferenceMemo->geometry().bottom(), d->Text->geometry().top());
+        // Tab still goes from the name to the text, as it always has.
+        d->Edit1->setFocus();
+        QTest::keyClick(d->Edit1, Qt::Key_Tab);
+        EXPECT_EQ(d->focusWidget(), d->Memo1);
+
+        // Five findings at once, the long one whole.
+        d->Memo1->selectAll();
+        TypeText(d->Memo1, "  Bonjour bonjour, voyageur, bienvenue dans la grande ville du nord");
+        const QStringList shown = d->ShownFindings();
+        QStringList checks;
+        for (const QString &line : shown) checks << line.section(QLatin1Char(':'), 0, 0);
+        EXPECT_EQ(checks, (QStringList{"tokens", "spaces", "punctuation", "doubled", "length"}))
+            << shown.join(" | ").toStdString();
+        EXPECT_TRUE(shown.back().endsWith("(at most 3.5)")) << shown.back().toStdString();
+        // Each finding wraps within the list rather than running off its edge.
+        for (int row = 0; row < d->FindingsList->count(); ++row)
+            EXPECT_LE(d->FindingsList->visualItemRect(d->FindingsList->item(row)).right(),
+                      d->FindingsList->viewport()->width())
+                << row;
+        EXPECT_GT(d->FindingsList->geometry().top(), d->Memo1->geometry().bottom());
+        EXPECT_LT(d->FindingsList->geometry().bottom(), d->Button1->geometry().top());
+        memoWithReference = d->Memo1->geometry();
+        heightWithReference = d->height();
+        d->Button2->click();
+    });
+    Press(Qt::Key_Return);
+
+    // An entry the reference does not have.
+    Trigger("AddEntry1");
+    WhenModal<TfrmEdit> added([](TfrmEdit *d) {
+        EXPECT_TRUE(d->ReferenceMemo->isVisible());
+        EXPECT_EQ(d->ReferenceMemo->toPlainText(), "");
+        EXPECT_EQ(d->ReferenceMemo->placeholderText(), "(not in the reference)");
+        d->Button2->click();
+    });
+    Press(Qt::Key_Return);
+
+    // Without a reference (and no dictionary) neither shows, and the dialog is its own
+    // size again with the text where it always was.
+    Trigger("CloseReference1");
+    ClickRow(1);
+    WhenModal<TfrmEdit> plain([&](TfrmEdit *d) {
+        EXPECT_FALSE(d->ReferenceMemo->isVisible());
+        EXPECT_FALSE(d->FindingsList->isVisible());
+        EXPECT_EQ(d->height(), 323);
+        EXPECT_EQ(d->Memo1->geometry(), QRect(8, 72, d->width() - 17, 194));
+        // The reference and the findings had been added to the dialog, not taken from
+        // the text.
+        EXPECT_EQ(d->Memo1->height(), memoWithReference.height());
+        EXPECT_GT(heightWithReference, d->height());
+        d->Button2->click();
+    });
+    Press(Qt::Key_Return);
 }
 
 TEST_F(ChecksTest, TheFilterShowsTheEntriesWithFindings) {
@@ -153,17 +222,17 @@ TEST_F(ChecksTest, AnIgnoredFindingStaysIgnoredUntilItsTextChanges) {
 TEST_F(ChecksTest, TheEntryEditorSetsAnEntrysFindingsAsideAndTakesThemBack) {
     ClickRow(1);
     WhenModal<TfrmEdit> edit([](TfrmEdit *d) {
-        ASSERT_TRUE(d->FindingsLabel->text().startsWith("tokens: "));
-        d->FindingsLabel->findChild<QAction *>("IgnoreEntryFindings")->trigger();
-        EXPECT_EQ(d->FindingsLabel->text(), "No findings.");
+        ASSERT_EQ(d->ShownFindings(), QStringList{"tokens: missing <PlayerName>"});
+        d->FindingsList->findChild<QAction *>("IgnoreEntryFindings")->trigger();
+        EXPECT_EQ(d->ShownFindings(), QStringList{"No findings."});
         d->Button2->click();
     });
     Press(Qt::Key_Return);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"2 inconsistent"}));
     ClickRow(1);
     WhenModal<TfrmEdit> back([](TfrmEdit *d) {
-        d->FindingsLabel->findChild<QAction *>("UnignoreEntryFindings")->trigger();
-        EXPECT_TRUE(d->FindingsLabel->text().startsWith("tokens: "));
+        d->FindingsList->findChild<QAction *>("UnignoreEntryFindings")->trigger();
+        EXPECT_EQ(d->ShownFindings(), QStringList{"tokens: missing <PlayerName>"});
         d->Button2->click();
     });
     Press(Qt::Key_Return);

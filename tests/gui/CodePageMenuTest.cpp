@@ -1,5 +1,6 @@
 // The table's code page: chosen in the menu, remembered per file, suggested from the
 // bytes; the bytes themselves never change.
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +14,23 @@ namespace {
 class CodePageTest : public EditorTest {
 protected:
     QString PagePanel() const { return main_->findChild<QLabel *>("PanelCodePage")->text(); }
+    // File › Compare with... on a reference: the page its question offers first, and
+    // then the page answered (none: the question is cancelled).
+    QString OfferedFor(const std::string &reference, const QString &answer = QString()) {
+        files_.QueueFile(QString::fromStdString(reference));
+        QString offered;
+        WhenModal<QInputDialog> ask([&](QInputDialog *d) {
+            offered = d->textValue();
+            if (answer.isEmpty()) {
+                d->reject();
+                return;
+            }
+            d->setTextValue(answer);
+            d->accept();
+        });
+        Trigger("CompareWith1");
+        return offered;
+    }
     std::string SaveAsBytesOf(const std::string &name) {
         files_.QueueFile(QString::fromStdString(Path(name)));
         Trigger("SaveAs1");
@@ -61,6 +79,35 @@ TEST_F(CodePageTest, ARussianTableReadsAndEditsAsRussianAndKeepsItsBytes) {
     Trigger("DefaultCodePage");
     Open(other);
     EXPECT_EQ(PagePanel(), "windows-1251");
+}
+
+// A reference is offered in the page remembered for its file, else in the one its
+// bytes suggest; Latin letters are offered in a Latin page even beside a Cyrillic table.
+TEST_F(CodePageTest, AReferenceIsOfferedInItsOwnPage) {
+    const std::string russian = WriteTable("ru.tlk", {{Privet, Drakon}, {"plain", "m"}});
+    const std::string english =
+        WriteTable("en.tlk", {{"Hello, world", "m"}, {"Caf\xE9 of the dragon", "n"}});
+    Open(russian);
+    Trigger("windows-1251");
+    EXPECT_EQ(OfferedFor(english), "windows-1252");  // the default page of new files
+    // A Russian translator's default page is no Latin one either.
+    Trigger("DefaultCodePage");
+    EXPECT_EQ(OfferedFor(english), "windows-1252");
+
+    // Taken, the page reads the reference right and is remembered for its file.
+    EXPECT_EQ(OfferedFor(english, "windows-1252"), "windows-1252");
+    EXPECT_EQ(main_->ListView1->Model()->index(1, 3).data().toString(),
+              QString::fromUtf8("Café of the dragon"));
+    Trigger("CloseReference1");
+    OfferedFor(english, "windows-1257");
+    EXPECT_EQ(OfferedFor(english), "windows-1257");
+
+    // Russian bytes suggest their page beside a Latin table; Latin ones take the table's
+    // own Latin page.
+    Open(WriteTable("pl.tlk", {{"Smok", "m"}}));
+    Trigger("windows-1250");
+    EXPECT_EQ(OfferedFor(WriteTable("ru2.tlk", {{Privet, Drakon}})), "windows-1251");
+    EXPECT_EQ(OfferedFor(WriteTable("en2.tlk", {{"The dragon", "m"}})), "windows-1250");
 }
 
 }  // namespace

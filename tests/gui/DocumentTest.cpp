@@ -26,6 +26,7 @@ protected:
         entries[1] = TlkEntry{};
         return entries;
     }
+    QString PanelMessage() const { return main_->findChild<QLabel *>("PanelMessage")->text(); }
     std::string original_;
 };
 
@@ -96,6 +97,9 @@ TEST_F(DocumentTest, SaveAsWritesACopyUnderTheTlkExtension) {
         EXPECT_EQ(Panel(0), "Ready");
         EXPECT_EQ(files_.shown.back().kind, gui::FileDialog::Kind::Save);
         EXPECT_EQ(files_.shown.back().filter, "Vardelm TLK files|*.tlk");
+        // Said plainly: the copy is written, the opened file is the one being edited.
+        EXPECT_EQ(PanelMessage(), QString::fromStdString("Saved a copy as " + Path(c.written) +
+                                                         "; still editing " + original_));
     }
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("copy"))));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("notes.txt"))));
@@ -108,6 +112,14 @@ TEST_F(DocumentTest, SaveAsWritesACopyUnderTheTlkExtension) {
     Trigger("Save1");
     EXPECT_EQ(ReadBytes(original_), BuildTlk(Changed()));
     EXPECT_TRUE(boxes_.shown.size() == 1u);
+    // Saved onto itself, it is no copy; once the table is closed, nothing is edited.
+    files_.QueueFile(QString::fromStdString(original_));
+    Trigger("SaveAs1");
+    EXPECT_EQ(PanelMessage(), QString::fromStdString("Saved as " + original_));
+    files_.QueueFile(QString::fromStdString(Path("copy.tlk")));
+    Trigger("SaveAs1");
+    Trigger("Close1");
+    EXPECT_EQ(PanelMessage(), "");
 }
 
 TEST_F(DocumentTest, AFailedSaveShowsTheErrorAndKeepsTheChanges) {

@@ -61,28 +61,59 @@ TEST_F(SpellingTest, ADictionaryIsSuggestedFromThePageAndRememberedPerTable) {
     EXPECT_EQ(main_->Spelling->Language(), "");  // as chosen for this table
 }
 
+// A right-click as the window system delivers it: to the window, which gives the press
+// and the context menu to the widget under the mouse (a text box's viewport).
+void RightClick(QWidget *widget, QPoint pos) {
+    QWidget *top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, widget->mapTo(top, pos));
+}
+
+// The texts of the next context menu, and the action of that object name triggered.
+void OnNextMenu(QStringList *texts, const char *trigger) {
+    QTimer::singleShot(0, [texts, trigger] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator()) *texts << action->text();
+        if (auto *action = menu->findChild<QAction *>(trigger)) action->trigger();
+        menu->close();
+    });
+}
+
+// The middle of the character at position in an entry editor's text, in its
+// viewport's coordinates.
+QPoint AtCharacter(QPlainTextEdit *memo, int position) {
+    QTextCursor cursor(memo->document());
+    cursor.setPosition(position);
+    return memo->cursorRect(cursor).center() + QPoint(3, 0);
+}
+
 TEST_F(SpellingTest, UnknownWordsAreUnderlinedAsTypedAndCorrectedFromTheMenu) {
     ClickRow(2);
     WhenModal<TfrmEdit> edit([](TfrmEdit *d) {
         QApplication::processEvents();
         EXPECT_EQ(Underlined(d->Memo1), (std::vector<std::string>{"4+5", "10+6"}));
-        // The menu on "dragn": its first suggestion replaces it.
-        QTimer::singleShot(0, [] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            auto *first = menu->findChild<QAction *>("FirstSuggestion");
-            ASSERT_NE(first, nullptr);
-            EXPECT_EQ(first->text(), "drag");
-            first->trigger();
-            menu->close();
-        });
-        const QRect word =
-            d->Memo1->cursorRect(QTextCursor(d->Memo1->document()->findBlockByNumber(0)));
-        QContextMenuEvent click(QContextMenuEvent::Mouse, word.topLeft() + QPoint(30, 2),
-                                d->Memo1->viewport()->mapToGlobal(word.topLeft() + QPoint(30, 2)));
-        QApplication::sendEvent(d->Memo1, &click);
+        // A right-click on "dragn": its first suggestion replaces it.
+        QStringList offered;
+        OnNextMenu(&offered, "FirstSuggestion");
+        RightClick(d->Memo1->viewport(), AtCharacter(d->Memo1, 6));
+        ASSERT_FALSE(offered.isEmpty());
+        EXPECT_EQ(offered.front(), "drag");
+        EXPECT_TRUE(offered.contains("Add to dictionary") && offered.contains("Ignore"));
         EXPECT_TRUE(d->Memo1->toPlainText().startsWith("The drag "))
             << d->Memo1->toPlainText().toStdString();
+        // From the keyboard's Menu key, the word at the text cursor ("sleepz").
+        QTextCursor cursor = d->Memo1->textCursor();
+        cursor.setPosition(11);
+        d->Memo1->setTextCursor(cursor);
+        offered.clear();
+        OnNextMenu(&offered, "");
+        const QPoint caret = d->Memo1->cursorRect().center();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard,
+                              d->Memo1->viewport()->mapTo(d->Memo1, caret),
+                              d->Memo1->viewport()->mapToGlobal(caret));
+        QApplication::sendEvent(d->Memo1, &key);
+        EXPECT_TRUE(offered.contains("Add to dictionary")) << offered.join(", ").toStdString();
         // Typing brings the underlines up to date at once.
         d->Memo1->moveCursor(QTextCursor::End);
         TypeText(d->Memo1, " wyrmz");
@@ -90,6 +121,64 @@ TEST_F(SpellingTest, UnknownWordsAreUnderlinedAsTypedAndCorrectedFromTheMenu) {
         d->Button2->click();
     });
     Press(Qt::Key_Return);
+}
+
+// A translator's Russian table: the underlined word offers its suggestions on a
+// right-click, and stands in the editor's findings.
+TEST_F(SpellingTest, ARightClickOnAnUnknownRussianWordOffersSuggestions) {
+    if (tlk::FindLanguage(tlk::FindDictionaries(tlk::DefaultDictionaryFolders()), "ru_RU") ==
+        nullptr)
+        GTEST_SKIP() << "no Russian dictionary where the program looks";
+    Open(WriteTable("ru.tlk", {{"\xC4\xF0\xE0\xEA\xEE\xED", "m"}}));  // "Дракон"
+    Trigger("windows-1251");
+    Trigger("Spell_ru_RU");
+    main_->Spelling->WaitForLoad();
+    ASSERT_TRUE(main_->Spelling->IsReady());
+    ClickRow(0);
+    WhenModal<TfrmEdit> edit([](TfrmEdit *d) {
+        EXPECT_EQ(d->ShownFindings(), QStringList{"No findings."});
+        d->Memo1->selectAll();
+        TypeText(d->Memo1, QString::fromUtf8("Превет"));
+        EXPECT_EQ(Underlined(d->Memo1), (std::vector<std::string>{"0+6"}));
+        EXPECT_EQ(d->ShownFindings(),
+                  QStringList{QString::fromUtf8("spelling: unknown word \"Превет\"")});
+        QStringList offered;
+        OnNextMenu(&offered, "IgnoreWord");
+        RightClick(d->Memo1->viewport(), AtCharacter(d->Memo1, 2));
+        EXPECT_TRUE(offered.contains(QString::fromUtf8("Привет")))
+            << offered.join(", ").toStdString();
+        EXPECT_TRUE(offered.contains("Add to dictionary") && offered.contains("Ignore"));
+        // Ignored: no longer underlined, nor a finding.
+        EXPECT_TRUE(Underlined(d->Memo1).empty());
+        EXPECT_EQ(d->ShownFindings(), QStringList{"No findings."});
+        d->Button2->click();
+    });
+    Press(Qt::Key_Return);
+}
+
+// Each dictionary by its code and its language's name; the choice is still the code.
+TEST_F(SpellingTest, TheSpellingMenuNamesTheLanguages) {
+    struct Case {
+        const char *code, *caption;
+    };
+    const Case cases[] = {
+        {"en_US", "en_US — English (United States)"},
+        {"ru_RU", "ru_RU — Russian (Russia)"},
+        {"pl_PL", "pl_PL — Polish (Poland)"},
+        {"de_DE", "de_DE — German (Germany)"},
+    };
+    const std::vector<tlk::DictionaryFile> installed =
+        tlk::FindDictionaries(tlk::DefaultDictionaryFolders());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        if (tlk::FindLanguage(installed, c.code) == nullptr) continue;  // en_US is, at least
+        auto *action = main_->findChild<QAction *>(QStringLiteral("Spell_%1").arg(c.code));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(action->data().toString(), c.code);
+        Trigger(action->objectName().toLatin1().constData());
+        EXPECT_EQ(main_->Spelling->Language(), c.code);
+    }
 }
 
 TEST_F(SpellingTest, TheFilterShowsTheEntriesWithUnknownWords) {
