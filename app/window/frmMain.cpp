@@ -182,7 +182,7 @@ void TfrmMain::CreateControllers() {
                               {Open1, Save1, SaveAs1, Close1, Exit1, Import1, Export1},
                               RecentFiles1, this);
     Entries =
-        new TEntryCommands(*Document, ListView1, FilterBar1,
+        new TEntryCommands(*Document, ListView1, FilterBar1, *Status,
                            {EditEntry1, ClearEntry1, AddEntry1, InsertEntry1, DeleteEntry1}, this);
     Searches = new TSearchCommands(*Document, ListView1, FilterBar1, *Entries, *Status,
                                    {Find1, FindNext1, Goto1, Replace1, Filter1}, this);
