@@ -237,7 +237,7 @@ void TfrmMain::CreateChecks() {
             else
                 Checks->UnignoreEntry(entry);
         });
-    // The filter offers the findings while the checks run.
+    // The filter offers the findings while the checks run, and follows them.
     connect(Checks, &TCheckCommands::findingsChanged, this, [this] {
         static const auto choices = [] {
             QStringList names{QStringLiteral("has findings")};
@@ -246,16 +246,17 @@ void TfrmMain::CreateChecks() {
                                                        QLatin1String(info.key));
             return names;
         }();
-        if (Checks->IsRunning() == FilterBar1->FindingsBox->isVisibleTo(FilterBar1)) return;
-        if (!Checks->IsRunning()) {
-            FilterBar1->SetFindingChoices({}, nullptr);
-            return;
+        if (Checks->IsRunning() != FilterBar1->FindingsBox->isVisibleTo(FilterBar1)) {
+            if (!Checks->IsRunning())
+                FilterBar1->SetFindingChoices({}, nullptr);
+            else
+                FilterBar1->SetFindingChoices(choices, [this](std::uint32_t entry, int choice) {
+                    if (choice == 1) return Checks->EntryHas(entry, nullptr);
+                    const auto check = static_cast<tlk::CheckId>(choice - 2);
+                    return Checks->EntryHas(entry, &check);
+                });
         }
-        FilterBar1->SetFindingChoices(choices, [this](std::uint32_t entry, int choice) {
-            if (choice == 1) return Checks->EntryHas(entry, nullptr);
-            const auto check = static_cast<tlk::CheckId>(choice - 2);
-            return Checks->EntryHas(entry, &check);
-        });
+        FilterBar1->FindingsChanged();
     });
 }
 
