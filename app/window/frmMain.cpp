@@ -210,7 +210,7 @@ void TfrmMain::CreateControllers() {
 
 void TfrmMain::CreateChecks() {
     Checks = new TCheckCommands(*Document, *References, this);
-    FindingsPane1 = new TFindingsPane(*Checks, *Entries, ListView1);
+    FindingsPane1 = new TFindingsPane(*Document, *Checks, *Entries, ListView1, *Status);
     FindingsDock = new QDockWidget(QStringLiteral("Findings"), this);
     FindingsDock->setObjectName(QStringLiteral("FindingsDock"));
     FindingsDock->setWidget(FindingsPane1);
