@@ -15,8 +15,9 @@
 
 namespace {
 // Entries scanned between two looks at the clock, and the time one slice may take
-// before the window gets its events again.
-constexpr std::uint32_t Chunk = 16384;
+// before the window gets its events again. A chunk of typical texts takes about 2 ms,
+// so a slice ends soon after its time.
+constexpr std::uint32_t Chunk = 4096;
 constexpr qint64 SliceMs = 12;
 }  // namespace
 
