@@ -84,4 +84,17 @@ QString ChangeExtToTlk(const QString &path) {
     return path.left(dot + 1) + QStringLiteral("tlk");
 }
 
+QString Excerpt(const QString &text, int maxChars) {
+    // Two characters at most make one of the line, so this much is enough to tell.
+    QString line = text.left(2 * static_cast<qsizetype>(maxChars) + 2);
+    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    line.replace(QLatin1Char('\n'), QChar(0x21B5));
+    line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    if (line.size() <= maxChars) return line;
+    qsizetype keep = maxChars - 1;
+    if (line.at(keep - 1).isHighSurrogate()) --keep;
+    return line.left(keep) + QChar(0x2026);
+}
+
 }  // namespace gui

@@ -28,4 +28,9 @@ QString ReplaceCrLf(const QString &text);
 // dot is replaced by "tlk".
 QString ChangeExtToTlk(const QString &path);
 
+// A text quoted on one line within maxChars characters (maxChars > 1): each line break
+// (LF, CR or CR LF) drawn as a return arrow, as the list draws it, a tab as a space, and
+// a longer text cut with an ellipsis, never inside a surrogate pair.
+QString Excerpt(const QString &text, int maxChars);
+
 }  // namespace gui

@@ -8,17 +8,19 @@
 #include "app/document/TableDocument.h"
 #include "app/views/EntryList.h"
 #include "app/views/FilterBar.h"
+#include "app/views/StatusPanels.h"
 #include "forms/frmEdit.h"
 #include "gui/Convert.h"
 #include "gui/ErrorText.h"
 #include "gui/Modal.h"
 
 TEntryCommands::TEntryCommands(TTableDocument &document, TListView *list, TFilterBar *filter,
-                               const Actions &actions, QWidget *window)
+                               TStatusPanels &status, const Actions &actions, QWidget *window)
     : QObject(window),
       document_(document),
       list_(list),
       filter_(filter),
+      status_(status),
       actions_(actions),
       window_(window) {
     connect(actions.edit, &QAction::triggered, this, [this] { EditFocusedEntry(list_); });
@@ -172,11 +174,31 @@ void TEntryCommands::SelectEntry(int index, TListView *list) {
     int row = index < 0 ? -1 : model->RowOf(static_cast<std::uint32_t>(index));
     if (row < 0 && index >= 0 && model->IsFiltered() &&
         static_cast<std::uint32_t>(index) < document_.Count()) {
-        // The filter hides the entry: every entry shows again.
+        // The filter hides the entry: every entry shows again, and the user hears why.
         filter_->Clear();
         row = model->RowOf(static_cast<std::uint32_t>(index));
+        status_.ShowMessage(
+            QStringLiteral("The filter hid entry %1: it was cleared to show it.").arg(index));
     }
     SelectRow(row, list);
+}
+
+bool TEntryCommands::RevealEntry(std::uint32_t entry) {
+    const int row = list_->Model()->RowOf(entry);
+    if (row < 0) return false;
+    ShowRow(row, false);
+    return true;
+}
+
+void TEntryCommands::ShowRow(int row, bool takeFocus) {
+    const QModelIndex target = list_->Model()->index(row, 0);
+    list_->ClearSelectionNow();
+    list_->LayOutNow();
+    // Scrolled only as far as it takes to bring the row into view.
+    list_->scrollTo(target);
+    if (takeFocus) list_->setFocus();
+    list_->selectionModel()->setCurrentIndex(
+        target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TEntryCommands::SelectRow(int index, TListView *list) {
@@ -204,29 +226,13 @@ void TEntryCommands::ShowStep(const TTableChange &step) {
         SelectRow(std::min(row, count - 1), list_);
         return;
     }
-    SelectRows(step.rows);
-}
-
-void TEntryCommands::SelectRows(const std::vector<TLKRange> &rows) {
-    TEntryListModel *model = list_->Model();
-    QItemSelection selection;
-    // Beyond a few thousand separate blocks, selecting them all would stall the view;
-    // the first of them is enough to show where the step was. Entries the filter
-    // hides are not shown.
-    const std::size_t shown = rows.size() <= 5000 ? rows.size() : 1;
-    int firstRow = -1;
-    for (std::size_t k = 0; k < shown; ++k) {
-        const int top = model->RowAtOrAfter(rows[k].First);
-        const int bottom = model->RowAtOrAfter(rows[k].Last + 1) - 1;
-        if (top > bottom) continue;
-        if (firstRow < 0) firstRow = top;
-        selection.append(QItemSelectionRange(
-            model->index(top, 0), model->index(bottom, TEntryListModel::ColumnCount - 1)));
+    // The step's first entry the list shows, alone: a selection of every entry the step
+    // touched (all of a Replace All) would be the next Delete's, far out of view.
+    for (const TLKRange &run : step.rows) {
+        const int row = list_->Model()->RowAtOrAfter(run.First);
+        if (row < count && list_->Model()->EntryAt(row) <= run.Last) {
+            ShowRow(row, true);
+            return;
+        }
     }
-    if (firstRow < 0) return;
-    const QModelIndex first = model->index(firstRow, 0);
-    list_->setFocus();
-    list_->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-    list_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    list_->scrollTo(first);
 }

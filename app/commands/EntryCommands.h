@@ -1,7 +1,7 @@
 #pragma once
 // The Edit menu's entry commands (Edit, Clear, Add, Insert, Delete) on the document,
 // and where the list's selection goes after a change: the row a command worked on, or
-// where an undone or redone step happened.
+// the first entry of an undone or redone step.
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
@@ -16,6 +16,7 @@ class QAction;
 class QWidget;
 class TFilterBar;
 class TListView;
+class TStatusPanels;
 class TTableDocument;
 
 class TEntryCommands : public QObject {
@@ -25,7 +26,7 @@ public:
         QAction *edit, *clear, *add, *insert, *remove;
     };
     TEntryCommands(TTableDocument &document, TListView *list, TFilterBar *filter,
-                   const Actions &actions, QWidget *window);
+                   TStatusPanels &status, const Actions &actions, QWidget *window);
 
     void SetEnabled(bool enabled);
     // What the checks find in an entry's text and name as typed (in the table's bytes),
@@ -52,23 +53,29 @@ public:
     void DeleteSelectedEntries(TListView *list);
 
     // Selects, focuses and scrolls to the entry (showing every entry again when the
-    // filter hides it).
+    // filter hides it, and saying so in the status bar).
     void SelectEntry(int index, TListView *list);
+    // Selects and scrolls to the entry where the list shows it, leaving the keyboard
+    // focus where it is; false when the filter hides it.
+    bool RevealEntry(std::uint32_t entry);
     // The same for a row of the list, which a filter may show for another entry.
     void SelectRow(int row, TListView *list);
 
 private:
-    // An undone or redone step: its entries selected, or the row that took their place.
+    // An undone or redone step: its first entry selected and focused, or the row that
+    // took its place.
     void ShowStep(const TTableChange &step);
+    // Row alone selected and focused, scrolled into view.
+    void ShowRow(int row, bool takeFocus);
     // The entry editor's text (its line breaks made single LFs) and name in the table's
     // bytes; false when a character has no byte in the page.
     bool TypedBytes(const QString &text, const QString &misc, QByteArray *textBytes,
                     QByteArray *miscBytes) const;
-    void SelectRows(const std::vector<TLKRange> &rows);
 
     TTableDocument &document_;
     TListView *list_;
     TFilterBar *filter_;
+    TStatusPanels &status_;
     Actions actions_;
     QWidget *window_;
     FindingsSource findings_;

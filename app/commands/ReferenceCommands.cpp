@@ -29,6 +29,9 @@ TReferenceCommands::TReferenceCommands(TTableDocument &document, TListView *list
     connect(compareWith, &QAction::triggered, this, [this] { CompareWith(); });
     connect(closeReference, &QAction::triggered, this, [this] { CloseReference(); });
     connect(&document, &TTableDocument::openChanged, this, &TReferenceCommands::SetEnabled);
+    // The reference is read against the table: it goes when the table is closed. Opening
+    // another table (a translation of the same original) keeps it.
+    connect(&document, &TTableDocument::closed, this, [this] { CloseReference(); });
     connect(&document, &TTableDocument::codePageChanged, this, [this] {
         if (!reference_->IsOpen()) return;
         // The compare follows the table's page; the filter starts over on it.

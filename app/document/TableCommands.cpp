@@ -18,15 +18,23 @@ void TTableCommand::redo() {
         if (change.kind != TTableChange::Replaced) table_.RestoreChangeFlags(after_);
         change.replayed = true;
         document_.Announce(change);
+        document_.Replayed(text(), false);
         return;
     }
     done_ = true;
     before_ = table_.GetChangeFlags();
     TTableChange change{TTableChange::Changed, {}};
     QString error;
-    const bool ok = gui::Catch([&] { change = Do(); }, &error);
+    const bool ok = gui::Catch([&] { Do(change); }, &error);
     after_ = table_.GetChangeFlags();
-    if (!touched_ || (ok && !ChangedAnything())) setObsolete(true);
+    // A change stopped halfway keeps what it did as a step, unless that was nothing.
+    bool changed = touched_;
+    if (changed) {
+        QString ignored;
+        gui::Catch([&] { changed = ChangedAnything(); }, &ignored);
+    }
+    if (!changed) setObsolete(true);
+    // Whatever it did change, the views follow, even when an error is to come.
     if (touched_) document_.Announce(change);
     if (!ok) document_.StepFailed(error, false);
 }
@@ -45,6 +53,7 @@ void TTableCommand::undo() {
     change.replayed = true;
     change.undo = true;
     document_.Announce(change);
+    document_.Replayed(text(), true);
 }
 
 TChangeEntriesCommand::TChangeEntriesCommand(TTableDocument &document, const QString &text,
@@ -56,14 +65,14 @@ TChangeEntriesCommand::TChangeEntriesCommand(TTableDocument &document, const QSt
       change_(std::move(change)),
       checkUnchanged_(checkUnchanged) {}
 
-TTableChange TChangeEntriesCommand::Do() {
+void TChangeEntriesCommand::Do(TTableChange &change) {
     other_ = table_.CopyEntries(ranges_);
     // From here on entries may change, even when a later setter fails.
+    change = {TTableChange::Changed, ranges_};
     touched_ = true;
-    TTableChange change{TTableChange::Changed, ranges_};
-    change_(table_);
+    const auto once = std::move(change_);
     change_ = nullptr;
-    return change;
+    once(table_);
 }
 
 bool TChangeEntriesCommand::ChangedAnything() {
@@ -82,11 +91,11 @@ TRemoveEntriesCommand::TRemoveEntriesCommand(TTableDocument &document, const QSt
                                              std::vector<TLKRange> ranges)
     : TTableCommand(document, text), ranges_(std::move(ranges)) {}
 
-TTableChange TRemoveEntriesCommand::Do() {
+void TRemoveEntriesCommand::Do(TTableChange &change) {
     // The table checks every range before it changes anything.
     removed_ = table_.TakeEntries(ranges_);
     touched_ = true;
-    return {TTableChange::Removed, ranges_};
+    change = {TTableChange::Removed, ranges_};
 }
 
 TTableChange TRemoveEntriesCommand::Apply(bool undoing) {
@@ -103,7 +112,8 @@ TInsertEntryCommand::TInsertEntryCommand(TTableDocument &document, const QString
                                          std::uint32_t index, bool append)
     : TTableCommand(document, text), index_(index), append_(append) {}
 
-TTableChange TInsertEntryCommand::Do() {
+void TInsertEntryCommand::Do(TTableChange &change) {
+    // The table adds or inserts whole or not at all.
     if (append_) {
         table_.AddEntry(nullptr, nullptr, 0, 0);
         index_ = table_.LoadedCount() - 1;
@@ -111,8 +121,8 @@ TTableChange TInsertEntryCommand::Do() {
         table_.InsertEntry(index_, nullptr, nullptr, 0, 0);
     }
     touched_ = true;
-    return TTableChange::Span(TTableChange::Inserted, static_cast<int>(index_),
-                              static_cast<int>(index_));
+    change = TTableChange::Span(TTableChange::Inserted, static_cast<int>(index_),
+                                static_cast<int>(index_));
 }
 
 TTableChange TInsertEntryCommand::Apply(bool undoing) {
@@ -133,12 +143,11 @@ TReplaceTableCommand::TReplaceTableCommand(TTableDocument &document, const QStri
       keepName_(keepName),
       id_(tlk::JournalWriter::NewTableId()) {}
 
-TTableChange TReplaceTableCommand::Do() {
+void TReplaceTableCommand::Do(TTableChange &change) {
     touched_ = true;
-    TTableChange change = Apply(false);
+    change = Apply(false);
     // A whole new table: the list goes to its top, as after an undo.
     change.replayed = true;
-    return change;
 }
 
 TTableChange TReplaceTableCommand::Apply(bool) {

@@ -21,9 +21,11 @@ public:
     void redo() final;
 
 protected:
-    // Makes the change the first time; sets touched_ once the table may have changed,
-    // so that a failure before that leaves no step.
-    virtual TTableChange Do() = 0;
+    // Makes the change the first time. Says in `change` which entries it changes before
+    // it changes them, and sets touched_ once the table may have changed: a failure
+    // before that leaves no step, and one after it still announces what may have
+    // changed.
+    virtual void Do(TTableChange &change) = 0;
     // Moves the table one way afterwards; returns what changed.
     virtual TTableChange Apply(bool undoing) = 0;
     // After Do: whether the table holds anything other than before.
@@ -49,7 +51,7 @@ public:
                           bool checkUnchanged);
 
 protected:
-    TTableChange Do() override;
+    void Do(TTableChange &change) override;
     TTableChange Apply(bool undoing) override;
     bool ChangedAnything() override;
 
@@ -67,7 +69,7 @@ public:
                           std::vector<TLKRange> ranges);
 
 protected:
-    TTableChange Do() override;
+    void Do(TTableChange &change) override;
     TTableChange Apply(bool undoing) override;
 
 private:
@@ -82,7 +84,7 @@ public:
                         bool append);
 
 protected:
-    TTableChange Do() override;
+    void Do(TTableChange &change) override;
     TTableChange Apply(bool undoing) override;
 
 private:
@@ -101,7 +103,7 @@ public:
                          bool keepName);
 
 protected:
-    TTableChange Do() override;
+    void Do(TTableChange &change) override;
     TTableChange Apply(bool undoing) override;
 
 private:

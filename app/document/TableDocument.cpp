@@ -142,6 +142,7 @@ void TTableDocument::Close() {
     undo_->clear();
     Announce({TTableChange::Replaced, {}});
     CheckModified();
+    Q_EMIT closed();
 }
 
 bool TTableDocument::Save() {

@@ -82,6 +82,8 @@ public:
     // ---- For the undo steps ----
     // Announces what a step did to the table.
     void Announce(const TTableChange &change);
+    // Announces that the step of that name was undone or redone.
+    void Replayed(const QString &stepName, bool undone) { Q_EMIT stepReplayed(stepName, undone); }
     // Announces a step's error. A step that could not be undone or redone leaves the
     // table as it was, so the history no longer fits it: it goes, once the stack has
     // finished the step it is in.
@@ -104,6 +106,10 @@ Q_SIGNALS:
     // A file was opened (not an import): the page it was last read in may apply.
     void opened(const QString &path);
     void saved(const QString &path);
+    // The table was closed (File, Close): what belongs to it goes with it.
+    void closed();
+    // A step was undone or redone, after the views heard what it changed.
+    void stepReplayed(const QString &stepName, bool undone);
     // The text of an error an operation or a step met.
     void failed(const QString &text);
 

@@ -13,7 +13,15 @@
 
 #include "app/commands/CheckCommands.h"
 #include "app/commands/EntryCommands.h"
+#include "app/document/TableDocument.h"
 #include "app/views/EntryList.h"
+#include "app/views/StatusPanels.h"
+#include "gui/Convert.h"
+
+namespace {
+// The longest quote of a translation in a menu item or the status bar.
+constexpr int QuoteChars = 40;
+}  // namespace
 
 void TFindingsModel::SetFindings(std::vector<tlk::Finding> findings, std::size_t firstIgnored) {
     beginResetModel();
@@ -67,12 +75,15 @@ QVariant TFindingsModel::headerData(int section, Qt::Orientation orientation, in
     return QVariant();
 }
 
-TFindingsPane::TFindingsPane(TCheckCommands &checks, TEntryCommands &entries, TListView *list,
+TFindingsPane::TFindingsPane(TTableDocument &document, TCheckCommands &checks,
+                             TEntryCommands &entries, TListView *list, TStatusPanels &status,
                              QWidget *parent)
     : QWidget(parent),
+      document_(document),
       checks_(checks),
       entries_(entries),
       list_(list),
+      status_(status),
       model_(new TFindingsModel(this)),
       sorted_(new QSortFilterProxyModel(this)) {
     setObjectName(QStringLiteral("FindingsPane"));
@@ -118,7 +129,14 @@ TFindingsPane::TFindingsPane(TCheckCommands &checks, TEntryCommands &entries, TL
     connect(&checks, &TCheckCommands::spellingProgressed, this, [this] { ShowSummary(); });
     connect(ShowIgnored, &QCheckBox::toggled, this, [this] { Refresh(); });
     connect(View, &QAbstractItemView::activated, this, [this] { GoToCurrent(); });
-    connect(View->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(View->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        UpdateActions();
+        // Moved by the user (keys, a click), not by the findings changing under a list
+        // that has the focus.
+        if (View->hasFocus()) FollowCurrent();
+    });
+    // The translation "use for all" offers follows the list's focused entry.
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { UpdateActions(); });
     connect(GoTo, &QAction::triggered, this, [this] { GoToCurrent(); });
     connect(IgnoreFinding, &QAction::triggered, this, [this] {
@@ -127,18 +145,7 @@ TFindingsPane::TFindingsPane(TCheckCommands &checks, TEntryCommands &entries, TL
     connect(UnignoreFinding, &QAction::triggered, this, [this] {
         if (const tlk::Finding *finding = Current()) checks_.Unignore(*finding);
     });
-    connect(UseForAll, &QAction::triggered, this, [this] {
-        const tlk::Finding *finding = Current();
-        if (finding == nullptr) return;
-        // The translation of the entry the list has in focus, when it is one of the
-        // group's; otherwise the group's first.
-        const int focused = list_->FocusedEntry();
-        const auto &members = finding->entries;
-        const bool inGroup =
-            focused >= 0 && std::find(members.begin(), members.end(),
-                                      static_cast<std::uint32_t>(focused)) != members.end();
-        checks_.UseForAll(*finding, inGroup ? static_cast<std::uint32_t>(focused) : finding->index);
-    });
+    connect(UseForAll, &QAction::triggered, this, [this] { UseTranslationForAll(); });
     Refresh();
 }
 
@@ -151,7 +158,57 @@ bool TFindingsPane::eventFilter(QObject *watched, QEvent *event) {
             return true;
         }
     }
+    // Home and End go to the first and the last finding (a table view's own go to the
+    // first and last column of a row, which whole-row selection makes nothing).
+    if (watched == View && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int rows = View->model()->rowCount();
+        if ((key == Qt::Key_Home || key == Qt::Key_End) && rows > 0) {
+            const QModelIndex to = View->model()->index(key == Qt::Key_Home ? 0 : rows - 1,
+                                                        std::max(0, View->currentIndex().column()));
+            View->setCurrentIndex(to);
+            View->scrollTo(to);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+std::uint32_t TFindingsPane::SourceOf(const tlk::Finding &group) const {
+    const int focused = list_->FocusedEntry();
+    const auto &members = group.entries;
+    const bool inGroup =
+        focused >= 0 && std::find(members.begin(), members.end(),
+                                  static_cast<std::uint32_t>(focused)) != members.end();
+    return inGroup ? static_cast<std::uint32_t>(focused) : group.index;
+}
+
+QString TFindingsPane::QuotedText(std::uint32_t entry) const {
+    if (entry >= document_.Count()) return QString();
+    return QStringLiteral("\"%1\"").arg(
+        gui::Excerpt(document_.ToText(document_.Table().TextView(entry)), QuoteChars));
+}
+
+void TFindingsPane::UseTranslationForAll() {
+    const tlk::Finding *finding = Current();
+    if (finding == nullptr) return;
+    // The finding goes with the findings the change brings: what is said after is
+    // taken now.
+    const std::uint32_t source = SourceOf(*finding);
+    const std::size_t members = finding->entries.size();
+    const QString quoted = QuotedText(source);
+    if (!checks_.UseForAll(*finding, source)) return;
+    status_.ShowMessage(QStringLiteral("Entry %1's translation %2 is used for all %3 now.")
+                            .arg(source)
+                            .arg(quoted, EntriesText(static_cast<std::uint32_t>(members))));
+}
+
+void TFindingsPane::FollowCurrent() {
+    const tlk::Finding *finding = Current();
+    if (finding == nullptr) return;
+    if (!entries_.RevealEntry(finding->index))
+        status_.ShowMessage(
+            QStringLiteral("The filter hides entry %1: Enter shows it.").arg(finding->index));
 }
 
 const tlk::Finding *TFindingsPane::Current() const {
@@ -168,10 +225,16 @@ void TFindingsPane::UpdateActions() {
     UnignoreFinding->setEnabled(finding != nullptr && ignored);
     const bool group = finding != nullptr && finding->check == tlk::CheckId::Inconsistent;
     UseForAll->setEnabled(group);
-    UseForAll->setText(
-        group
-            ? QStringLiteral("Use this translation for all %1 entries").arg(finding->entries.size())
-            : QStringLiteral("Use this translation for all"));
+    if (!group) {
+        UseForAll->setText(QStringLiteral("Use this translation for all"));
+        return;
+    }
+    // "&" marks a menu item's key; the quote is the entry's own text.
+    QString quoted = QuotedText(SourceOf(*finding));
+    quoted.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    UseForAll->setText(QStringLiteral("Use this translation for all %1 entries: %2")
+                           .arg(finding->entries.size())
+                           .arg(quoted));
 }
 
 void TFindingsPane::ShowSummary() {
@@ -210,7 +273,13 @@ void TFindingsPane::Refresh() {
         ShowIgnored->setText(QStringLiteral("Show ignored (%1)").arg(checks_.Ignored().size()));
     else
         ShowIgnored->setText(QStringLiteral("Show ignored"));
+    // The current row stays where it was: after a finding is set aside, the next one.
+    const QModelIndex current = View->currentIndex();
     model_->SetFindings(std::move(shown), firstIgnored);
+    const int rows = View->model()->rowCount();
+    if (current.isValid() && rows > 0)
+        View->setCurrentIndex(
+            View->model()->index(std::min(current.row(), rows - 1), current.column()));
     UpdateActions();
 }
 

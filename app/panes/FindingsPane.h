@@ -1,8 +1,10 @@
 #pragma once
 // View › Findings: what the translator checks found, one row per finding (index, check,
-// message), sortable, with a count per check above. Double-click or Enter goes to the
-// entry; the context menu sets a finding aside or takes it back, and makes one
-// translation of an inconsistent group everyone's.
+// message), sortable, with a count per check above. Moving through the findings from
+// the keyboard (arrows, Home, End) selects each finding's entry in the list while the
+// pane keeps the focus; double-click or Enter goes to the entry. The context menu sets a
+// finding aside or takes it back, and makes one translation of an inconsistent group
+// everyone's, quoting it.
 #include <QAbstractTableModel>
 #include <QWidget>
 #include <vector>
@@ -17,6 +19,8 @@ class QTableView;
 class TCheckCommands;
 class TEntryCommands;
 class TListView;
+class TStatusPanels;
+class TTableDocument;
 
 class TFindingsModel : public QAbstractTableModel {
     Q_OBJECT
@@ -42,8 +46,8 @@ private:
 class TFindingsPane : public QWidget {
     Q_OBJECT
 public:
-    TFindingsPane(TCheckCommands &checks, TEntryCommands &entries, TListView *list,
-                  QWidget *parent = nullptr);
+    TFindingsPane(TTableDocument &document, TCheckCommands &checks, TEntryCommands &entries,
+                  TListView *list, TStatusPanels &status, QWidget *parent = nullptr);
 
     QLabel *Summary = nullptr;
     QCheckBox *ShowIgnored = nullptr;
@@ -64,10 +68,19 @@ private:
     void ShowSummary();
     void UpdateActions();
     void GoToCurrent();
+    // The list selects the current finding's entry; the focus stays here.
+    void FollowCurrent();
+    // The entry whose translation "use for all" gives the group: the one the list has
+    // in focus when it is one of the group's, otherwise the group's first.
+    std::uint32_t SourceOf(const tlk::Finding &group) const;
+    QString QuotedText(std::uint32_t entry) const;
+    void UseTranslationForAll();
 
+    TTableDocument &document_;
     TCheckCommands &checks_;
     TEntryCommands &entries_;
     TListView *list_;
+    TStatusPanels &status_;
     TFindingsModel *model_;
     QSortFilterProxyModel *sorted_;
 };

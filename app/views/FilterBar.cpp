@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,8 +15,9 @@
 
 namespace {
 // Entries scanned between two looks at the clock, and the time one slice may take
-// before the window gets its events again.
-constexpr std::uint32_t Chunk = 16384;
+// before the window gets its events again. A chunk of typical texts takes about 2 ms,
+// so a slice ends soon after its time.
+constexpr std::uint32_t Chunk = 4096;
 constexpr qint64 SliceMs = 12;
 }  // namespace
 
@@ -71,7 +73,8 @@ TFilterBar::TFilterBar(TTableDocument &document, TListView *list, QWidget *paren
     connect(list_->Model(), &TEntryListModel::FilterDropped, this, [this] {
         if (!clearing_) Clear();
     });
-    connect(&document, &TTableDocument::changed, this, [this] { TableChanged(); });
+    connect(&document, &TTableDocument::changed, this,
+            [this](const TTableChange &change) { TableChanged(change); });
     connect(&document, &TTableDocument::codePageChanged, this, [this] { PageChanged(); });
     FilterEdit->installEventFilter(this);
 }
@@ -123,9 +126,19 @@ void TFilterBar::Clear() {
 void TFilterBar::ShowAll() {
     TEntryListModel *model = list_->Model();
     if (!model->IsFiltered()) return;
+    const int focused = list_->FocusedEntry();
     clearing_ = true;
     model->SetCount(static_cast<int>(document_.Count()));
     clearing_ = false;
+    // The rows keep their selection by position, which now shows other entries: the
+    // next Delete must not take those.
+    list_->ClearSelectionNow();
+    if (focused < 0 || focused >= model->rowCount()) return;
+    const QModelIndex at = model->index(focused, 0);
+    list_->LayOutNow();
+    list_->selectionModel()->setCurrentIndex(
+        at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list_->scrollTo(at, QAbstractItemView::PositionAtCenter);
 }
 
 void TFilterBar::PageChanged() {
@@ -134,10 +147,28 @@ void TFilterBar::PageChanged() {
     if (IsActive()) Start();
 }
 
-void TFilterBar::TableChanged() {
+void TFilterBar::TableChanged(const TTableChange &change) {
     lastFilter_.reset();
     lastResult_ = {};
-    if (IsRunning()) Start();
+    if (change.kind == TTableChange::Changed) {
+        if (IsActive()) Start(true);
+        return;
+    }
+    // Inserted entries show and removed ones go with their rows (the list's model keeps
+    // them); an opened or closed table has cleared the filter.
+    if (IsRunning())
+        Start(refresh_);
+    else
+        ShowCount();
+}
+
+void TFilterBar::FindingsChanged() {
+    const bool byFindings =
+        (picker_ && FindingsBox->currentIndex() > 0) || (spelling_ && SpellingBox->isChecked());
+    if (!byFindings) return;
+    lastFilter_.reset();
+    lastResult_ = {};
+    Start(true);
 }
 
 void TFilterBar::SetReference(const tlk::ReferenceCompare *reference) {
@@ -182,7 +213,9 @@ void TFilterBar::SetSpellingPicker(std::function<bool(std::uint32_t)> picker) {
     if (wasUsed || IsActive()) Start();
 }
 
-void TFilterBar::Start() {
+void TFilterBar::Start(bool refresh) {
+    // The same filter again while its first result is still coming is that first result.
+    refresh_ = refresh && (refresh_ || !IsRunning());
     timer_.stop();
     filter_.reset();
     if (!document_.IsOpen()) return;  // no table
@@ -229,6 +262,12 @@ void TFilterBar::Start() {
     narrowing_ = lastFilter_ && filter_->Narrows(*lastFilter_);
     found_.clear();
     next_ = 0;
+    if (refresh_) {
+        // From the event loop: the findings a change brings are made after the filter
+        // hears of it, and several changes in a row scan once.
+        timer_.start();
+        return;
+    }
     StateLabel->setText(QStringLiteral("filtering..."));
     RunSlice();
 }
@@ -270,10 +309,61 @@ void TFilterBar::RunSlice() {
 
 void TFilterBar::Finish() {
     timer_.stop();
-    list_->Model()->SetRowMap(found_, document_.Count());
-    StateLabel->setText(QStringLiteral("%1 of %2").arg(found_.size()).arg(document_.Count()));
+    TEntryListModel *model = list_->Model();
+    const bool refresh = refresh_ && model->IsFiltered();
+    refresh_ = false;
+    // The same rows again keep their selection as it is.
+    if (!refresh || found_ != model->RowMap() || model->TableCount() != document_.Count()) {
+        const int focused = list_->FocusedEntry();
+        const int topRow = list_->TopIndex();
+        const int top = topRow < 0 ? -1 : static_cast<int>(model->EntryAt(topRow));
+        model->SetRowMap(found_, document_.Count());
+        if (refresh)
+            KeepPlace(focused, top);
+        else
+            ShowResult(focused);
+    }
+    ShowCount();
     lastFilter_ = std::move(filter_);
     filter_.reset();
     lastResult_ = std::move(found_);
     found_ = {};
+}
+
+void TFilterBar::ShowResult(int focused) {
+    TEntryListModel *model = list_->Model();
+    // The rows are new, but the view would keep the old scroll position.
+    list_->LayOutNow();
+    const int row = focused < 0 ? -1 : model->RowOf(static_cast<std::uint32_t>(focused));
+    if (row < 0) {
+        list_->scrollToTop();
+        return;
+    }
+    const QModelIndex at = model->index(row, 0);
+    list_->selectionModel()->setCurrentIndex(
+        at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list_->scrollTo(at, QAbstractItemView::PositionAtCenter);
+}
+
+void TFilterBar::KeepPlace(int focused, int top) {
+    TEntryListModel *model = list_->Model();
+    const int count = model->rowCount();
+    list_->LayOutNow();
+    if (count == 0) return;
+    if (top >= 0)
+        list_->scrollTo(
+            model->index(std::min(model->RowAtOrAfter(static_cast<std::uint32_t>(top)), count - 1),
+                         0),
+            QAbstractItemView::PositionAtTop);
+    if (focused < 0) return;
+    // An entry that left the list hands the focus on to the next, as a deleted one does.
+    const int row = std::min(model->RowAtOrAfter(static_cast<std::uint32_t>(focused)), count - 1);
+    list_->selectionModel()->setCurrentIndex(
+        model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TFilterBar::ShowCount() {
+    if (!list_->Model()->IsFiltered() || IsRunning()) return;
+    StateLabel->setText(
+        QStringLiteral("%1 of %2").arg(list_->Model()->rowCount()).arg(document_.Count()));
 }

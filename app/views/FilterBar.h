@@ -2,7 +2,10 @@
 // The live filter above the entry list: as the user types, the list shows only the
 // entries that match, under their real indices. The table is scanned in short slices
 // on the user-interface thread, so typing never waits for a whole scan and the table
-// never changes under one: a change in between starts the scan again.
+// never changes under one: a change in between starts the scan again. A new result
+// shows the focused entry where it still passes, otherwise the first match; the same
+// filter runs again after every change that can make entries pass or leave (an edit,
+// findings set aside, words added), and the list keeps its place.
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class TListView;
 class TTableDocument;
+struct TTableChange;
 
 class TFilterBar : public QWidget {
     Q_OBJECT
@@ -51,21 +55,33 @@ public:
     void SetSpellingPicker(std::function<bool(std::uint32_t entry)> picker);
     void SetFindingChoices(const QStringList &choices,
                            std::function<bool(std::uint32_t entry, int choice)> picker);
+    // The findings or the words the dictionary knows changed: a filter by them runs
+    // again.
+    void FindingsChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The table changed: a running scan starts again, and a narrower filter can no
-    // longer rescan the last result alone.
-    void TableChanged();
+    // The table changed: a running scan starts again, a narrower filter can no longer
+    // rescan the last result alone, and changed entries may pass or leave.
+    void TableChanged(const TTableChange &change);
     // The table's bytes read in another page: what matched may no longer match.
     void PageChanged();
-    void Start();
+    // refresh: the filter shown runs again over a changed table or changed findings.
+    void Start(bool refresh = false);
     void RunSlice();
     void Finish();
-    // The list shows every entry again.
+    // The list shows every entry again, the focused entry still focused.
     void ShowAll();
+    // After a new result: the focused entry where it still passes, otherwise the first
+    // match.
+    void ShowResult(int focused);
+    // After the same filter again: the focused entry, or the next that passes, in focus
+    // and the entry that was at the top still there.
+    void KeepPlace(int focused, int top);
+    // "N of M" for the rows shown.
+    void ShowCount();
 
     TTableDocument &document_;
     TListView *list_;
@@ -84,4 +100,6 @@ private:
     std::vector<std::uint32_t> lastResult_;
     QTimer timer_;
     bool clearing_ = false;
+    // The scan under way (or about to start) is the shown filter run again.
+    bool refresh_ = false;
 };

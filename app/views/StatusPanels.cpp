@@ -63,6 +63,15 @@ TStatusPanels::TStatusPanels(QStatusBar *bar, TTableDocument &document)
     connect(&document, &TTableDocument::openChanged, this, [this](bool open) {
         if (!open) SuggestCodePage(QString());
     });
+    // A result belongs to the table it was had on.
+    connect(&document, &TTableDocument::closed, this, [this] { ShowMessage(QString()); });
+    connect(&document, &TTableDocument::opened, this, [this] { ShowMessage(QString()); });
+    // The result of the last command no longer holds after an undo or a redo.
+    connect(
+        &document, &TTableDocument::stepReplayed, this, [this](const QString &step, bool undone) {
+            ShowMessage(
+                (undone ? QStringLiteral("Undone: %1") : QStringLiteral("Redone: %1")).arg(step));
+        });
     ShowTotal();
     ShowCodePage();
 }

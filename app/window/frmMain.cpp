@@ -182,7 +182,7 @@ void TfrmMain::CreateControllers() {
                               {Open1, Save1, SaveAs1, Close1, Exit1, Import1, Export1},
                               RecentFiles1, this);
     Entries =
-        new TEntryCommands(*Document, ListView1, FilterBar1,
+        new TEntryCommands(*Document, ListView1, FilterBar1, *Status,
                            {EditEntry1, ClearEntry1, AddEntry1, InsertEntry1, DeleteEntry1}, this);
     Searches = new TSearchCommands(*Document, ListView1, FilterBar1, *Entries, *Status,
                                    {Find1, FindNext1, Goto1, Replace1, Filter1}, this);
@@ -210,7 +210,7 @@ void TfrmMain::CreateControllers() {
 
 void TfrmMain::CreateChecks() {
     Checks = new TCheckCommands(*Document, *References, this);
-    FindingsPane1 = new TFindingsPane(*Checks, *Entries, ListView1);
+    FindingsPane1 = new TFindingsPane(*Document, *Checks, *Entries, ListView1, *Status);
     FindingsDock = new QDockWidget(QStringLiteral("Findings"), this);
     FindingsDock->setObjectName(QStringLiteral("FindingsDock"));
     FindingsDock->setWidget(FindingsPane1);
@@ -246,7 +246,7 @@ void TfrmMain::CreateChecks() {
             else
                 Checks->UnignoreEntry(entry);
         });
-    // The filter offers the findings while the checks run.
+    // The filter offers the findings while the checks run, and follows them.
     connect(Checks, &TCheckCommands::findingsChanged, this, [this] {
         static const auto choices = [] {
             QStringList names{QStringLiteral("has findings")};
@@ -255,16 +255,17 @@ void TfrmMain::CreateChecks() {
                                                        QLatin1String(info.key));
             return names;
         }();
-        if (Checks->IsRunning() == FilterBar1->FindingsBox->isVisibleTo(FilterBar1)) return;
-        if (!Checks->IsRunning()) {
-            FilterBar1->SetFindingChoices({}, nullptr);
-            return;
+        if (Checks->IsRunning() != FilterBar1->FindingsBox->isVisibleTo(FilterBar1)) {
+            if (!Checks->IsRunning())
+                FilterBar1->SetFindingChoices({}, nullptr);
+            else
+                FilterBar1->SetFindingChoices(choices, [this](std::uint32_t entry, int choice) {
+                    if (choice == 1) return Checks->EntryHas(entry, nullptr);
+                    const auto check = static_cast<tlk::CheckId>(choice - 2);
+                    return Checks->EntryHas(entry, &check);
+                });
         }
-        FilterBar1->SetFindingChoices(choices, [this](std::uint32_t entry, int choice) {
-            if (choice == 1) return Checks->EntryHas(entry, nullptr);
-            const auto check = static_cast<tlk::CheckId>(choice - 2);
-            return Checks->EntryHas(entry, &check);
-        });
+        FilterBar1->FindingsChanged();
     });
 }
 

@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,14 +22,18 @@
 #include <vector>
 
 #include "app/commands/CheckCommands.h"
+#include "app/commands/ReplaceCommands.h"
 #include "app/commands/SpellCommands.h"
+#include "app/document/TableDocument.h"
 #include "app/services/Settings.h"
 #include "app/views/FilterBar.h"
+#include "app/views/StatusPanels.h"
 #include "app/window/Application.h"
 #include "app/window/frmMain.h"
 #include "bench/BenchData.h"
 #include "forms/frmFind.h"
 #include "forms/frmGoTo.h"
+#include "forms/frmReplace.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
 #include "tlk/CodePageGuess.h"
@@ -119,6 +125,9 @@ int main(int argc, char **argv) {
     TListView *list = frmMain->ListView1;
 
     std::vector<double> open, gotoLast, findNone, scrollEnd, deleteRows, undoDelete;
+    std::vector<double> refilter, replaceAll, undoReplace;
+    double refilterPause = 0;
+    QString replaced;  // what the status bar said
     const std::string FilterWord = "drag";
     std::vector<std::vector<double>> keystroke(FilterWord.size());
     int filtered = 0;
@@ -210,8 +219,63 @@ int main(int argc, char **argv) {
         }
         if (!list->Model()->IsFiltered() || list->ItemCount() == 0) return 1;
         filtered = list->ItemCount();
+
+        // An entry of the filtered list edited so that it no longer passes: from the
+        // step until the list has drawn the result without it, and the longest the
+        // window went without its events meanwhile (the step, then each slice).
+        {
+            TTableDocument &document = *frmMain->Document;
+            const std::uint32_t leaving = list->Model()->EntryAt(0);
+            TEntryValues values;
+            values.misc = QByteArray(frmMain->Tlk.GetMisc(leaving));
+            values.text = QByteArray("Nothing to see here.");
+            values.unk1 = frmMain->Tlk.GetUnk1(leaving);
+            values.unk2 = frmMain->Tlk.GetUnk2(leaving);
+            QElapsedTimer total;
+            total.start();
+            document.Edit(leaving, values);
+            double longest = Millis(total);
+            while (bar->IsRunning()) {
+                QElapsedTimer step;
+                step.start();
+                QApplication::processEvents();
+                longest = std::max(longest, Millis(step));
+            }
+            list->viewport()->repaint();
+            refilter.push_back(Millis(total));
+            refilterPause = std::max(refilterPause, longest);
+            if (list->Model()->RowOf(leaving) >= 0 || !boxes.shown.empty()) return 1;
+            frmMain->Undo1->trigger();
+            while (bar->IsRunning()) QApplication::processEvents();
+        }
         bar->Clear();
         QApplication::processEvents();
+
+        // Replace All of a common word, then its undo: each from the command until the
+        // list has drawn the result. The undo selects the step's first entry alone.
+        {
+            TReplaceCommands *replacer = frmMain->Replacer;
+            replacer->Show();
+            TfrmReplace *dialog = replacer->Dialog();
+            dialog->FindEdit->setText(QStringLiteral("dragon"));
+            dialog->ReplaceEdit->setText(QStringLiteral("wyvern"));
+            QElapsedTimer r;
+            r.start();
+            dialog->ReplaceAllButton->click();
+            list->viewport()->repaint();
+            replaceAll.push_back(Millis(r));
+            replaced = frmMain->Status->PanelMessage->text();
+            dialog->close();
+            QApplication::processEvents();
+            r.restart();
+            frmMain->Undo1->trigger();
+            list->viewport()->repaint();
+            undoReplace.push_back(Millis(r));
+            if (!replaced.startsWith(QStringLiteral("Replaced")) ||
+                list->selectionModel()->selection().size() != 1)
+                return 1;
+            QApplication::processEvents();
+        }
     }
     const auto [guiPeak, guiNow] = Memory();
 
@@ -302,6 +366,13 @@ int main(int argc, char **argv) {
         "compare with (1,000,000-entry reference):    %.0f ms until the page question (its "
         "page guessed in %.0f ms), %.0f ms from the answer until painted\n",
         referenceAsk, Median(coreGuess), referenceShown);
+    std::printf(
+        "an entry edited out of the filter, until shown: median %.1f ms, longest pause %.1f ms\n",
+        Median(refilter), refilterPause);
+    std::printf("Replace All \"dragon\", until painted:          median %.1f ms (%s)\n",
+                Median(replaceAll), qPrintable(replaced));
+    std::printf("undo that Replace All, until painted:          median %.1f ms\n",
+                Median(undoReplace));
     if (spellTotal >= 0)
         std::printf(
             "spelling for the findings pane (en_US):        %.0f ms until shown, longest pause "

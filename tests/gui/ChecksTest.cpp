@@ -1,6 +1,6 @@
-// The translator checks in the editor: the findings pane, the filter's findings, the
-// entry editor's findings as typed, "use this translation for all", the ignore file and
-// the settings dialog, driven through the menus.
+// The translator checks in the editor: the findings pane and its keys, the filter's
+// findings, the entry editor's findings as typed, "use this translation for all", the
+// ignore file and the settings dialog, driven through the menus.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -19,6 +19,7 @@
 #include "app/commands/SpellCommands.h"
 #include "app/panes/FindingsPane.h"
 #include "app/views/FilterBar.h"
+#include "app/views/StatusPanels.h"
 #include "forms/frmCheckSettings.h"
 #include "forms/frmEdit.h"
 
@@ -28,28 +29,37 @@ class ChecksTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
+        OpenWithReference("fr.tlk", Translation());
+        Trigger("Findings1");
+        pane_ = main_->FindingsPane1;
+    }
+    static std::vector<TlkEntry> Original() {
         std::vector<TlkEntry> reference = NumberedEntries(6);
         reference[1].text = "Hello <PlayerName>.";
         reference[2].text = "Open the door";
         reference[3].text = "Open the door";
         reference[4].text = "Where?";
-        std::vector<TlkEntry> table = reference;
+        return reference;
+    }
+    static std::vector<TlkEntry> Translation() {
+        std::vector<TlkEntry> table = Original();
         table[0].text = "Texte 0";
         table[1].text = "Bonjour.";  // the token is missing
         table[2].text = "Ouvre la porte";
         table[3].text = "Ouvrez la porte";  // the same original, another translation
         table[4].text = "Ou?";
         table[5].text = "Texte 5";
-        path_ = WriteTable("fr.tlk", table);
+        return table;
+    }
+    void OpenWithReference(const std::string &name, const std::vector<TlkEntry> &table) {
+        path_ = WriteTable(name, table);
         Open(path_);
         // The translator checks alone: no unknown words among the findings.
         main_->Spelling->WaitForLoad();
         Trigger("SpellNone");
-        files_.QueueFile(QString::fromStdString(WriteTable("en.tlk", reference)));
+        files_.QueueFile(QString::fromStdString(WriteTable("en.tlk", Original())));
         WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
         Trigger("CompareWith1");
-        Trigger("Findings1");
-        pane_ = main_->FindingsPane1;
     }
     // The pane's rows as "index check".
     std::vector<std::string> Shown() const { return ModelRows(pane_->View->model(), 2); }
@@ -59,6 +69,15 @@ protected:
         ASSERT_NE(at, rows.end()) << row;
         pane_->View->setCurrentIndex(pane_->View->model()->index(int(at - rows.begin()), 0));
     }
+    // The entries the list shows, once the filter is done.
+    std::vector<int> Listed() {
+        for (int i = 0; i < 1000 && main_->FilterBar1->IsRunning(); ++i) QTest::qWait(1);
+        EXPECT_FALSE(main_->FilterBar1->IsRunning());
+        std::vector<int> shown;
+        for (const Row &row : Rows()) shown.push_back(row.index.toInt());
+        return shown;
+    }
+    QString StatusMessage() const { return main_->Status->PanelMessage->text(); }
     std::string path_;
     TFindingsPane *pane_ = nullptr;
 };
@@ -180,9 +199,17 @@ TEST_F(ChecksTest, OneTranslationForTheWholeGroupIsOneStep) {
     ClickRow(3);
     SelectFinding("2 inconsistent");
     ASSERT_TRUE(pane_->UseForAll->isEnabled());
-    EXPECT_EQ(pane_->UseForAll->text(), "Use this translation for all 2 entries");
+    // The item quotes the translation it gives, which follows the list's focus.
+    EXPECT_EQ(pane_->UseForAll->text(),
+              "Use this translation for all 2 entries: \"Ouvrez la porte\"");
+    ClickRow(2);
+    EXPECT_EQ(pane_->UseForAll->text(),
+              "Use this translation for all 2 entries: \"Ouvre la porte\"");
+    ClickRow(3);
     pane_->UseForAll->trigger();
     EXPECT_EQ(main_->Tlk.TextView(2), "Ouvrez la porte");  // the focused entry's translation
+    EXPECT_EQ(StatusMessage(),
+              "Entry 3's translation \"Ouvrez la porte\" is used for all 2 entries now.");
     EXPECT_EQ(Shown(), (std::vector<std::string>{"1 tokens"}));
     EXPECT_EQ(main_->UndoStack->count(), 1);
     Trigger("Undo1");
@@ -257,6 +284,102 @@ TEST_F(ChecksTest, SettingsAreAppliedAndRemembered) {
     Trigger("CheckSettings1");
     EXPECT_EQ(LastBox().caption, "Error");
     EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(ChecksTest, TheQuotedTranslationIsReadInTheTablesPageAndCutShort) {
+    std::vector<TlkEntry> table = Translation();
+    table[2].text = "Ouvrez la porte du tr\xF4ne & entrez\ndans la salle, vite !";  // 0xF4: ô
+    OpenWithReference("long.tlk", table);
+    ClickRow(2);
+    SelectFinding("2 inconsistent");
+    EXPECT_EQ(pane_->UseForAll->text(),
+              QString::fromUtf8("Use this translation for all 2 entries: "
+                                "\"Ouvrez la porte du trône && entrez\u21B5dans \u2026\""));
+    pane_->UseForAll->trigger();
+    EXPECT_EQ(StatusMessage(), QString::fromUtf8("Entry 2's translation \"Ouvrez la porte du "
+                                                 "trône & entrez\u21B5dans \u2026\" is used "
+                                                 "for all 2 entries now."));
+}
+
+TEST_F(ChecksTest, AnOkStoppedByTheUnk1RuleStillBringsTheFindingsUpToDate) {
+    std::vector<TlkEntry> table = Translation();
+    table[1].unk1 = 5;  // outside the rule: Ok stores the rest, then meets the error
+    OpenWithReference("unk1.tlk", table);
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"1 tokens", "2 inconsistent"}));
+    QSignalSpy redrawn(main_->ListView1->Model(), &QAbstractItemModel::dataChanged);
+    ClickRow(1);
+    {
+        WhenModal<TfrmEdit> edit([](TfrmEdit *d) {
+            d->Memo1->selectAll();
+            TypeText(d->Memo1, "Bonjour <PlayerName>.");
+            d->Button1->click();
+        });
+        Press(Qt::Key_Return);
+    }
+    EXPECT_EQ(LastBox().text, "ETLKError raised in TTLK::SetUnk1\nReason: invalid unk1 parameter!");
+    ASSERT_EQ(main_->Tlk.TextView(1), "Bonjour <PlayerName>.");
+    EXPECT_TRUE(Redrawn(redrawn, 1));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"2 inconsistent"}));
+    EXPECT_FALSE(main_->Checks->EntryHas(1, nullptr));
+    // What was stored is one step, and undoing it brings the finding back.
+    ASSERT_EQ(main_->UndoStack->count(), 1);
+    Trigger("Undo1");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 tokens", "2 inconsistent"}));
+
+    // Ok with nothing changed stores nothing new: the error, and no step.
+    ClickRow(1);
+    {
+        WhenModal<TfrmEdit> edit([](TfrmEdit *d) { d->Button1->click(); });
+        Press(Qt::Key_Return);
+    }
+    EXPECT_EQ(boxes_.shown.size(), 2u);
+    EXPECT_FALSE(main_->UndoStack->canUndo());
+    EXPECT_FALSE(main_->HasUnsavedChanges());
+}
+
+TEST_F(ChecksTest, TheFilterByFindingsFollowsFindingsSetAsideAndEdits) {
+    QComboBox *box = main_->FilterBar1->FindingsBox;
+    box->setCurrentIndex(box->findText("has findings"));
+    ASSERT_EQ(Listed(), (std::vector<int>{1, 2, 3}));
+    SelectFinding("1 tokens");
+    pane_->IgnoreFinding->trigger();
+    EXPECT_EQ(Listed(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(main_->FilterBar1->StateLabel->text(), "2 of 6");
+    SelectFinding("2 inconsistent");
+    pane_->UseForAll->trigger();
+    EXPECT_EQ(Listed(), std::vector<int>{});
+    EXPECT_EQ(main_->FilterBar1->StateLabel->text(), "0 of 6");
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Listed(), (std::vector<int>{2, 3}));
+}
+
+TEST_F(ChecksTest, ArrowsHomeAndEndInThePaneSelectEachFindingsEntryInTheList) {
+    pane_->View->setFocus();
+    struct Step {
+        Qt::Key key;
+        int entry;  // of the finding now current, selected in the list
+    };
+    for (const Step &step : {Step{Qt::Key_End, 2}, Step{Qt::Key_Home, 1}, Step{Qt::Key_Down, 2},
+                             Step{Qt::Key_Up, 1}}) {
+        SCOPED_TRACE(step.key);
+        Press(step.key);
+        ASSERT_NE(pane_->Current(), nullptr);
+        EXPECT_EQ(pane_->Current()->index, static_cast<std::uint32_t>(step.entry));
+        EXPECT_EQ(SelectedRows(), std::vector<int>{step.entry});
+        EXPECT_EQ(FocusedRow(), step.entry);
+        EXPECT_EQ(QApplication::focusWidget(), pane_->View);
+    }
+    // An entry the filter hides stays hidden: the status bar says how to get there.
+    main_->FilterBar1->FilterEdit->setText("porte");
+    ASSERT_EQ(Listed(), (std::vector<int>{2, 3}));
+    pane_->View->setFocus();
+    Press(Qt::Key_End);
+    Press(Qt::Key_Home);
+    EXPECT_EQ(StatusMessage(), "The filter hides entry 1: Enter shows it.");
+    EXPECT_EQ(main_->FilterBar1->FilterEdit->text(), "porte");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(main_->FilterBar1->FilterEdit->text(), "");
+    EXPECT_EQ(SelectedRows(), std::vector<int>{1});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The live filter and the reference table: which entries the list shows for each
-// option, under their real indices, and the entry commands acting on those entries.
+// option, under their real indices, where the list stands after a new result, and the
+// entry commands acting on those entries as the list follows what they change.
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 
 #include "EditorFixture.h"
 #include "app/views/FilterBar.h"
+#include "app/views/StatusPanels.h"
 #include "forms/frmEdit.h"
 #include "forms/frmFind.h"
 #include "forms/frmGoTo.h"
@@ -58,6 +60,18 @@ protected:
         for (const Row &row : Rows()) shown.push_back(row.index.toInt());
         return shown;
     }
+    bool InView(int row) const {
+        const TListView *list = main_->ListView1;
+        return list->visualRect(list->Model()->index(row, 0)).intersects(list->viewport()->rect());
+    }
+    void GoTo(int entry) {
+        WhenModal<TfrmGoTo> go([entry](TfrmGoTo *d) {
+            TypeText(d->Edit1, QString::number(entry));
+            QTest::keyClick(d->Edit1, Qt::Key_Return);
+        });
+        Press(Qt::Key_F5);
+    }
+    QString StatusMessage() const { return main_->Status->PanelMessage->text(); }
     TFilterBar *bar_ = nullptr;
 };
 
@@ -116,30 +130,82 @@ TEST_F(FilterTest, CommandsActOnTheEntriesOfTheFilteredRows) {
     Press(Qt::Key_Return);
 
     ClickRow(1);
-    Press(Qt::Key_Backspace);  // Clear entry 12, which stays listed
+    Press(Qt::Key_Backspace);  // Clear entry 12, which no longer matches
     EXPECT_EQ(main_->Tlk.TextView(12), "");
-    EXPECT_EQ(Shown(), (Entries{3, 12, 15}));
+    WaitForFilter();
+    EXPECT_EQ(Shown(), (Entries{3, 15}));
+    EXPECT_EQ(bar_->StateLabel->text(), "2 of 20");
+    EXPECT_EQ(SelectedRows(), (Entries{1}));  // the next match takes its place
 
-    ClickRow(1);
-    Press(Qt::Key_Insert);  // a new entry 12 in the row; the old one moves to 13
-    EXPECT_EQ(Shown(), (Entries{3, 12, 13, 16}));
+    Press(Qt::Key_Insert);  // a new entry 15 in the row, shown; the old one moves to 16
+    EXPECT_EQ(Shown(), (Entries{3, 15, 16}));
     EXPECT_EQ(FocusedRow(), 1);
     EXPECT_EQ(main_->Tlk.GetCount(), 21u);
+    EXPECT_EQ(bar_->StateLabel->text(), "3 of 21");
 
     ClickRow(0);
-    ClickRow(3, Qt::ControlModifier);
+    ClickRow(2, Qt::ControlModifier);
     Press(Qt::Key_Delete);  // entries 3 and 16, apart in the table
     EXPECT_EQ(main_->Tlk.GetCount(), 19u);
     EXPECT_STREQ(main_->Tlk.GetMisc(3), "misc 4");
-    EXPECT_EQ(Shown(), (Entries{11, 12}));
+    EXPECT_EQ(Shown(), (Entries{14}));
     EXPECT_EQ(SelectedRows(), (Entries{0}));
     EXPECT_EQ(Panel(1), "Total entries: 19");
+    EXPECT_EQ(bar_->StateLabel->text(), "1 of 19");
 
-    Trigger("Undo1");  // both come back, shown and selected
+    Trigger("Undo1");  // both come back, shown; the first of them selected
     EXPECT_EQ(main_->Tlk.GetCount(), 21u);
-    EXPECT_EQ(Shown(), (Entries{3, 12, 13, 16}));
-    EXPECT_EQ(SelectedRows(), (Entries{0, 3}));
+    EXPECT_EQ(Shown(), (Entries{3, 15, 16}));
+    EXPECT_EQ(SelectedRows(), (Entries{0}));
     EXPECT_STREQ(main_->Tlk.GetMisc(16), "dragonkin");
+}
+
+TEST_F(FilterTest, AnEditedEntryThatNoLongerMatchesLeavesTheListAtOnce) {
+    Filter("dragon");
+    ClickRow(1);
+    WhenModal<TfrmEdit> edit([](TfrmEdit *d) {
+        d->Memo1->selectAll();
+        TypeText(d->Memo1, "wyrms");
+        d->Button1->click();
+    });
+    Press(Qt::Key_Return);
+    WaitForFilter();
+    EXPECT_EQ(Shown(), (Entries{3, 15}));
+    EXPECT_EQ(bar_->StateLabel->text(), "2 of 20");
+    EXPECT_EQ(FocusedRow(), 1);
+    // Undone, it matches again.
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    WaitForFilter();
+    EXPECT_EQ(Shown(), (Entries{3, 12, 15}));
+}
+
+TEST_F(FilterTest, ANewResultShowsTheFocusedEntryWhereItMatchesOtherwiseTheFirstMatch) {
+    std::vector<TlkEntry> entries = NumberedEntries(400);
+    for (int i : {2, 6, 23, 28}) entries[i].text = "fir " + std::to_string(i);
+    for (int i = 40; i < 400; i += 2) entries[i].text = "fir " + std::to_string(i);
+    Open(WriteTable("firs.tlk", entries));
+    GoTo(30);
+    ASSERT_EQ(TopRow(), 30);
+    Filter("fir");  // entry 30 does not match
+    EXPECT_EQ(TopRow(), 0);
+    EXPECT_EQ(RowAt(0).index, "2");
+
+    Press(Qt::Key_Escape);
+    GoTo(300);
+    Filter("fir");  // entry 300 does
+    ASSERT_EQ(FocusedRow(), 4 + (300 - 40) / 2);
+    EXPECT_EQ(RowAt(FocusedRow()).index, "300");
+    EXPECT_EQ(SelectedRows(), (Entries{FocusedRow()}));
+    EXPECT_TRUE(InView(FocusedRow()));
+
+    // Every entry again: the one in focus stays in focus, and alone selected.
+    ClickRow(5);  // entry 42
+    bar_->FilterEdit->setFocus();
+    Press(Qt::Key_Escape);
+    ASSERT_EQ(Shown().size(), 400u);
+    EXPECT_EQ(FocusedRow(), 42);
+    EXPECT_EQ(SelectedRows(), (Entries{42}));
+    EXPECT_TRUE(InView(42));
 }
 
 TEST_F(FilterTest, GoToAndFindOutsideTheFilterClearItFirst) {
@@ -151,6 +217,7 @@ TEST_F(FilterTest, GoToAndFindOutsideTheFilterClearItFirst) {
     Press(Qt::Key_F5);  // shown by the filter: it stays
     EXPECT_EQ(Shown(), (Entries{3, 12, 15}));
     EXPECT_EQ(SelectedRows(), (Entries{1}));
+    EXPECT_EQ(StatusMessage(), "");
 
     WhenModal<TfrmGoTo> outside([](TfrmGoTo *d) {
         TypeText(d->Edit1, "5");
@@ -160,6 +227,7 @@ TEST_F(FilterTest, GoToAndFindOutsideTheFilterClearItFirst) {
     EXPECT_EQ(bar_->FilterEdit->text(), "");
     EXPECT_EQ(Shown().size(), 20u);
     EXPECT_EQ(SelectedRows(), (Entries{5}));
+    EXPECT_EQ(StatusMessage(), "The filter hid entry 5: it was cleared to show it.");
 
     Filter("dragon");
     WhenModal<TfrmFind> find([](TfrmFind *d) {

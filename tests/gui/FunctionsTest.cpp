@@ -78,6 +78,27 @@ TEST(ReplaceCrLf, TurnsEachPairIntoOneLineFeed) {
         EXPECT_EQ(gui::ReplaceCrLf(QString::fromLatin1(c.in)), QString::fromLatin1(c.out));
 }
 
+TEST(Excerpt, OneLineWithinTheLimitCutWithAnEllipsis) {
+    struct Case {
+        const char *in;
+        int max;
+        const char *out;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"", 5, ""}, {"abcde", 5, "abcde"}, {"abcdef", 5, "abcd\u2026"},
+        {"a\r\nb\rc\nd", 10, "a\u21B5b\u21B5c\u21B5d"},  // every line break drawn once
+        {"\r\n\r\n\r\n\r\nxyz", 3, "\u21B5\u21B5\u2026"},
+        {"a\tb", 5, "a b"},
+        {"ab\U0001F409cd", 4, "ab\u2026"},  // a surrogate pair stays whole or goes
+        {"ab\U0001F409cd", 5, "ab\U0001F409\u2026"},
+    };
+    // clang-format on
+    for (const Case &c : cases)
+        EXPECT_EQ(gui::Excerpt(QString::fromUtf8(c.in), c.max), QString::fromUtf8(c.out))
+            << c.in << " " << c.max;
+}
+
 TEST(CodePageText, EveryByteComesBackAsItself) {
     const platform::CodePage page = testing_tlk::LoadPage("windows-1252");
     for (int b = 1; b < 256; ++b) {

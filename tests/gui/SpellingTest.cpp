@@ -189,6 +189,12 @@ TEST_F(SpellingTest, TheFilterShowsTheEntriesWithUnknownWords) {
     std::vector<int> shown;
     for (const Row &row : Rows()) shown.push_back(row.index.toInt());
     EXPECT_EQ(shown, std::vector<int>{2});
+    // Its words known, the entry leaves the list.
+    main_->Spelling->IgnoreWord("dragn");
+    main_->Spelling->IgnoreWord("sleepz");
+    for (int i = 0; i < 1000 && main_->FilterBar1->IsRunning(); ++i) QTest::qWait(1);
+    EXPECT_EQ(main_->ListView1->ItemCount(), 0);
+    EXPECT_EQ(main_->FilterBar1->StateLabel->text(), "0 of 4");
 }
 
 // The pane's rows as "index check message".

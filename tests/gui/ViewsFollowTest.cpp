@@ -1,6 +1,7 @@
 // The views follow the table document: the preview pane, the filter, the reference
-// column, the code page panel and Undo show what the document holds, whatever the
-// command that changed it and wherever the focus was.
+// column, the code page panel, the status bar and Undo show what the document holds,
+// whatever the command that changed it and wherever the focus was.
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -13,6 +14,7 @@
 #include "EditorFixture.h"
 #include "app/commands/ReplaceCommands.h"
 #include "app/views/FilterBar.h"
+#include "app/views/StatusPanels.h"
 #include "forms/frmEdit.h"
 #include "forms/frmReplace.h"
 
@@ -43,6 +45,19 @@ protected:
         WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
         Trigger("CompareWith1");
     }
+    // Search > Replace..., Replace All, and the dialog closed again.
+    void ReplaceAll(const QString &find, const QString &replace) {
+        Press(Qt::Key_H, Qt::ControlModifier);
+        TfrmReplace *dialog = main_->Replacer->Dialog();
+        dialog->FindEdit->setText(find);
+        dialog->ReplaceEdit->setText(replace);
+        QTest::mouseClick(dialog->ReplaceAllButton, Qt::LeftButton);
+        Press(Qt::Key_Escape);
+        ASSERT_FALSE(dialog->isVisible());
+        for (int i = 0; i < 500 && QApplication::focusWidget() != main_->ListView1; ++i)
+            QTest::qWait(2);
+    }
+    QString StatusMessage() const { return main_->Status->PanelMessage->text(); }
 };
 
 TEST_F(ViewsFollowTest, PreviewPaneShowsTheEntryOfTheClickedRowUnderAFilter) {
@@ -194,6 +209,52 @@ TEST_F(ViewsFollowTest, AnErrorMetWhileTheListDrawsIsShownOnceAfterIt) {
     // (the sanitizer run would see a leak).
     main_->ListView1->Model()->index(1, 1).data();
     Restart();
+}
+
+TEST_F(ViewsFollowTest, UndoAndRedoOfAStepOverManyEntriesSelectItsFirstEntryAlone) {
+    std::vector<TlkEntry> entries = NumberedEntries(12);
+    for (int i : {2, 5, 9}) entries[i].text = "a dragon " + std::to_string(i);
+    Open(WriteTable("t.tlk", entries));
+    ReplaceAll("dragon", "wyrm");
+    ASSERT_EQ(StatusMessage(), "Replaced 3 in 3 entries.");
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(main_->Tlk.TextView(9), "a dragon 9");
+    // A Delete now would take one entry, the one in focus and in view.
+    EXPECT_EQ(SelectedRows(), std::vector<int>{2});
+    EXPECT_EQ(FocusedRow(), 2);
+    EXPECT_EQ(StatusMessage(), "Undone: Replace All (3 entries)");
+    Press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(SelectedRows(), std::vector<int>{2});
+    EXPECT_EQ(StatusMessage(), "Redone: Replace All (3 entries)");
+
+    // The same for a Delete of rows apart, undone.
+    ClickRow(5);
+    ClickRow(9, Qt::ControlModifier);
+    Press(Qt::Key_Delete);
+    ASSERT_EQ(main_->Tlk.GetCount(), 10u);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(main_->Tlk.GetCount(), 12u);
+    EXPECT_EQ(SelectedRows(), std::vector<int>{5});
+    EXPECT_EQ(StatusMessage(), "Undone: Delete 2 entries");
+}
+
+TEST_F(ViewsFollowTest, CloseTakesTheReferenceAndTheLastResultWithTheTable) {
+    const std::string table = WriteTable("t.tlk", NumberedEntries(3));
+    Open(table);
+    CompareWith(WriteTable("original.tlk", NumberedEntries(3)));
+    ReplaceAll("text", "line");
+    ASSERT_EQ(StatusMessage(), "Replaced 3 in 3 entries.");
+    boxes_.QueueAnswer(gui::MsgResult::No);  // the changes are given up
+    Trigger("Close1");
+    EXPECT_EQ(LastBox().text, "Do you whant to save changes?");
+    EXPECT_EQ(StatusMessage(), "");
+    EXPECT_FALSE(main_->CloseReference1->isEnabled());
+    EXPECT_EQ(main_->ListView1->Model()->columnCount(), 3);
+    // The table opened next is compared with nothing until a reference is chosen.
+    Open(table);
+    EXPECT_EQ(main_->ListView1->Model()->columnCount(), 3);
+    EXPECT_FALSE(main_->CloseReference1->isEnabled());
+    EXPECT_FALSE(main_->FilterBar1->ReferenceBox->isVisibleTo(main_->FilterBar1));
 }
 
 }  // namespace
