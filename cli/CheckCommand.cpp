@@ -19,8 +19,10 @@ const char Usage[] =
 
 std::string CheckNames() {
     std::string names;
+    // Spelling is tlktool spell's.
     for (const tlk::CheckInfo &info : tlk::AllChecks())
-        names += (names.empty() ? "" : ", ") + std::string(info.key);
+        if (info.id != tlk::CheckId::Spelling)
+            names += (names.empty() ? "" : ", ") + std::string(info.key);
     return names;
 }
 
@@ -35,6 +37,9 @@ tlk::CheckSet ParseChecks(const std::string &option, const std::string &list) {
         tlk::CheckId id;
         if (!tlk::CheckFromKey(key, &id))
             throw UsageError{option + ": unknown check '" + key + "'; the checks are " +
+                             CheckNames()};
+        if (id == tlk::CheckId::Spelling)
+            throw UsageError{option + ": spelling is checked by tlktool spell; the checks are " +
                              CheckNames()};
         set[tlk::Bit(id)] = true;
         if (comma == std::string::npos) break;

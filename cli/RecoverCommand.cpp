@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "cli/Commands.h"
+#include "formats/TextFormats.h"
 #include "journal/Journal.h"
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
@@ -56,25 +57,19 @@ int List(const std::string &folder) {
     return ExitOk;
 }
 
-bool EndsWith(const std::string &text, const char *end) {
-    const std::string tail(end);
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 void WriteBytes(const std::string &bytes, const std::string &path) {
     platform::SafeFile file;
     if (!(path == "-" ? file.OpenStandardOutput() : file.Open(path.c_str())))
-        throw Failure{"cannot create " + OutputName(path) + ": " +
-                      platform::SystemErrorText(platform::LastErrorCode())};
+        throw Failure{OutputName(path) +
+                      ": cannot create: " + platform::SystemErrorText(platform::LastErrorCode())};
     if (!file.Write(bytes.data(), bytes.size())) {
         const int code = platform::LastErrorCode();
         file.Discard();
-        throw Failure{"cannot write " + OutputName(path) + ": " + platform::SystemErrorText(code)};
+        throw Failure{OutputName(path) + ": cannot write: " + platform::SystemErrorText(code)};
     }
     if (file.Commit() != platform::SafeFile::CommitResult::Ok)
-        throw Failure{"cannot write " + OutputName(path) + ": " +
-                      platform::SystemErrorText(platform::LastErrorCode())};
+        throw Failure{OutputName(path) +
+                      ": cannot write: " + platform::SystemErrorText(platform::LastErrorCode())};
 }
 
 }  // namespace
@@ -86,10 +81,22 @@ int RunRecover(const Args &args) {
         if (folder.empty()) throw Failure{"no data folder: give one with --folder"};
         return List(folder);
     }
-    if (args.positional.size() != 2 || args.output.empty() || !args.folder.empty())
-        throw UsageError{Usage};
+    if (args.positional.size() != 2 || !args.folder.empty()) throw UsageError{Usage};
+    NeedOutput(args);
     const std::string &path = args.positional[1];
     const std::string &output = args.output;
+    // The format the name says, as export has it; a name that says another is refused
+    // rather than given a table's bytes.
+    if (!args.format.empty() && args.format != "jsonl" && args.format != "tlk")
+        throw UsageError{"recover: unknown format " + args.format + "; expected tlk or jsonl"};
+    tlk::TextFormat named;
+    const bool textName = tlk::TextFormatOfPath(output, &named);
+    if (args.format.empty() && textName && named != tlk::TextFormat::JsonLines)
+        throw UsageError{"recover writes a table or JSON lines, not " + output +
+                         "; name OUT .tlk or .jsonl, or add --format tlk|jsonl"};
+    const bool jsonl = args.format == "jsonl" || (args.format.empty() && textName);
+    // The table named in the journal may be the output: the user names it on purpose.
+    CheckOutput(output, {path});
 
     tlk::JournalReader reader;
     std::string error;
@@ -101,10 +108,6 @@ int RunRecover(const Args &args) {
         std::fprintf(stderr, "tlktool: %s: the last change was cut off and is dropped\n",
                      path.c_str());
 
-    const bool jsonl =
-        args.format == "jsonl" || (args.format.empty() && EndsWith(output, ".jsonl"));
-    if (!args.format.empty() && args.format != "jsonl" && args.format != "tlk")
-        throw UsageError{"recover: unknown format " + args.format + "; expected tlk or jsonl"};
     if (jsonl) {
         // The journal's own page, which its texts were typed in; else the chosen one.
         platform::CodePage page = platform::CodePage::Active();
@@ -114,9 +117,13 @@ int RunRecover(const Args &args) {
             page = platform::CodePage::Active();
         std::string lines;
         if (!reader.ExportEntries(page, &lines, &error)) throw Failure{path + ": " + error};
+        const bool saying = SaysWhatItWrote(output);
         WriteBytes(lines, output);
-        std::fprintf(output == "-" ? stderr : stdout, "wrote the entries of %s to %s\n",
-                     Changes(reader.Steps().size()).c_str(), OutputName(output).c_str());
+        if (saying) {
+            std::uint64_t entries = 0;
+            for (const char c : lines) entries += c == '\n';
+            std::printf("%s\n", WroteLine(entries, output).c_str());
+        }
         return ExitOk;
     }
 
@@ -133,8 +140,8 @@ int RunRecover(const Args &args) {
     } catch (GlobalExceptions::Exception *e) {
         FailAbout(output, e);
     }
-    std::printf("recovered %s: wrote %u entries to %s\n", Changes(reader.Steps().size()).c_str(),
-                table.LoadedCount(), output.c_str());
+    std::printf("%s (%s recovered)\n", WroteLine(table.LoadedCount(), output).c_str(),
+                Changes(reader.Steps().size()).c_str());
     return ExitOk;
 }
 

@@ -359,7 +359,8 @@ std::unique_ptr<LoadedTable> LoadAdditions(const Args &args) {
 
 int RunAppend(const Args &args) {
     ExpectOperands(args, 2, "append BASE ADDITIONS -o OUT [--reuse] [--format tlk|jsonl|csv]");
-    if (args.output.empty()) throw UsageError{"append needs -o OUT"};
+    NeedOutput(args);
+    CheckOutput(args.output, {args.positional[1], args.positional[2]});
     const LoadedTable base(args.positional[1]);
     const std::unique_ptr<LoadedTable> loaded = LoadAdditions(args);
     const LoadedTable &additions = *loaded;
@@ -379,7 +380,9 @@ int RunAppend(const Args &args) {
 
 int RunMerge(const Args &args) {
     ExpectOperands(args, 3, "merge BASE OURS THEIRS -o OUT [--prefer ours|theirs]");
-    if (args.output.empty()) throw UsageError{"merge needs -o OUT"};
+    NeedOutput(args);
+    // OUT may be OURS: git's merge driver writes the result over our version.
+    CheckOutput(args.output, {args.positional[1], args.positional[3]});
     const LoadedTable base(args.positional[1]);
     const LoadedTable ours(args.positional[2]);
     const LoadedTable theirs(args.positional[3]);

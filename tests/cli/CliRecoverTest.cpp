@@ -54,7 +54,7 @@ TEST_F(CliRecover, WritesTheRecoveredTable) {
     const std::string &out = dir_.File("out.tlk");
     const Result r = Run({"recover", journal_, "-o", out});
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, "recovered 2 changes: wrote 3 entries to " + out + "\n");
+    EXPECT_EQ(r.out, "wrote 3 entries to " + out + " (2 changes recovered)\n");
     EXPECT_EQ(ReadBytes(out), ReadBytes(expected_));
     EXPECT_EQ(ReadBytes(base_), TableBuilder().Entry("one").Entry("two").Bytes());
 }
@@ -66,7 +66,7 @@ TEST_F(CliRecover, ATornJournalRecoversItsWholeSteps) {
     const Result r = Run({"recover", journal_, "-o", out});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.err, "tlktool: " + journal_ + ": the last change was cut off and is dropped\n");
-    EXPECT_EQ(r.out, "recovered 1 change: wrote 2 entries to " + out + "\n");
+    EXPECT_EQ(r.out, "wrote 2 entries to " + out + " (1 change recovered)\n");
     EXPECT_EQ(ReadBytes(out), TableBuilder().Entry("one").Entry("zwei").Bytes());
     const Result list = Run({"recover", "--list", "--folder", Folder()});
     EXPECT_NE(list.out.find("(1 change); the last change was cut off and is dropped\n"),

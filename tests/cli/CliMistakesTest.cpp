@@ -1,0 +1,200 @@
+// The mistakes people make with tlktool, each answered with the right exit code and a
+// line they can act on; and an output that is an input is never written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/CliFixture.h"
+#include "platform/SysError.h"
+
+using namespace testing_tlk;
+
+namespace {
+
+// A system's text without the line break Windows' texts end with.
+std::string Reason(int code) {
+    std::string text = platform::SystemErrorText(code);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+class CliMistakes : public CliTest {
+protected:
+    void SetUp() override {
+        table_ =
+            dir_.Write("t.tlk", TableBuilder().Entry("Caf\xE9").Entry("Two", "npc", 3).Bytes());
+        ASSERT_EQ(Run({"export", table_, "-o", dir_.File("t.jsonl")}).exit, 0);
+        ASSERT_EQ(Run({"export", table_, "-o", dir_.File("t.po")}).exit, 0);
+        folder_ = dir_.Path() + "/d";
+        std::filesystem::create_directory(folder_);
+        notTable_ = dir_.Write("notes.txt", "Dear diary, today I learned...\n");
+    }
+
+    struct Mistake {
+        std::vector<std::string> args;
+        int exit;
+        std::string start;  // what stderr begins with after "tlktool: "
+    };
+
+    void Expect(const std::vector<Mistake> &mistakes) {
+        for (const Mistake &m : mistakes) {
+            std::string line;
+            for (const std::string &a : m.args) line += a + " ";
+            const Result r = Run(m.args);
+            EXPECT_EQ(r.exit, m.exit) << line << "\n" << r.err;
+            EXPECT_EQ(r.err.rfind("tlktool: " + m.start, 0), 0u) << line << "\n" << r.err;
+            // The core's internals never reach the user.
+            EXPECT_EQ(r.err.find("raised"), std::string::npos) << line << "\n" << r.err;
+            EXPECT_EQ(r.err.find("Reason:"), std::string::npos) << line << "\n" << r.err;
+        }
+    }
+
+    std::string table_, folder_, notTable_;
+};
+
+TEST_F(CliMistakes, FilesThatCannotBeReadAreNamedInPlainWords) {
+    const std::string missing = dir_.Path() + "/talk";
+    const std::string notFound = Reason(platform::ErrorFileNotFound);
+    const std::string notTable = ": not a TLK V3.0 table (it does not start with \"TLK V3.0\")";
+    Expect({
+        {{"find", missing, table_}, 3, missing + ": cannot open: " + notFound},
+        {{"info", missing}, 3, missing + ": cannot open: " + notFound},
+        {{"diff", table_, missing}, 3, missing + ": cannot open: " + notFound},
+        {{"dump", folder_}, 3, folder_ + ": is a folder, not a table"},
+        {{"export", folder_, "-o", dir_.File("x.csv")}, 3, folder_ + ": is a folder, not a table"},
+        {{"info", notTable_}, 3, notTable_ + notTable},
+        {{"check", table_, "--reference", notTable_}, 3, notTable_ + notTable},
+        {{"import", dir_.File("t.po"), "-o", dir_.File("x.tlk"), "--base", notTable_},
+         3,
+         notTable_ + notTable},
+        {{"info", dir_.Write("claims.tlk", HeaderBytes(1000000000u, 20))},
+         3,
+         dir_.File("claims.tlk") +
+             ": the table is damaged: it claims 1000000000 entries, more than a file of 20 "
+             "bytes can hold"},
+    });
+}
+
+TEST_F(CliMistakes, WrongCommandLines) {
+    const std::string out = dir_.File("out.tlk");
+    const std::string po = dir_.File("t.po");
+    Expect({
+        {{"frobnicate"}, 2, "unknown command frobnicate"},
+        {{"help", "frobnicate"}, 2, "unknown command frobnicate"},
+        {{"dump", table_, "--from", "3"}, 2, "--from 3 is past the end of the table (2 entries)"},
+        {{"find", table_, ""}, 2, "find needs a TEXT that is not empty"},
+        {{"dump", table_, "--bom"}, 2, "--bom belongs to export"},
+        {{"info", table_, "-o", out}, 2, "-o belongs to append, merge, export, import and recover"},
+        {{"append", table_, table_}, 2, "append needs -o OUT"},
+        {{"merge", table_, table_, table_}, 2, "merge needs -o OUT"},
+        {{"import", dir_.File("t.jsonl")}, 2, "import needs -o OUT"},
+        {{"recover", dir_.File("j.tlkjournal")}, 2, "recover needs -o OUT"},
+        {{"import", po, "-o", out, "--base-codepage", "windows-1251"},
+         2,
+         "a PO file is read onto the table it was made from: add --base TABLE"},
+        {{"import", dir_.File("t.jsonl"), "-o", out, "--base-codepage", "windows-1251"},
+         2,
+         "--base-codepage belongs to a PO file's --base"},
+        {{"import", po, "-o", out, "--base", table_, "--base-codepage", "utf-8"},
+         2,
+         "unknown or multi-byte code page utf-8"},
+        {{"export", table_, "--format", "xml"}, 2, "unknown format xml"},
+        {{"diff", table_, table_, "--format", "JSON"}, 2, "diff prints text or jsonl, not 'json'"},
+        {{"check", table_, "--reference", table_, "--checks", "spelling"},
+         2,
+         "--checks: spelling is checked by tlktool spell; the checks are tokens, newlines,"},
+        {{"spell", table_, "--dict", "en_US", "--words", dir_.Path() + "/no-words"},
+         3,
+         dir_.Path() + "/no-words: no such folder of word lists (--words)"},
+        {{"recover", dir_.File("j.tlkjournal"), "-o", dir_.File("rec.csv")},
+         2,
+         "recover writes a table or JSON lines, not " + dir_.File("rec.csv")},
+    });
+    // A wrong command line points at the command's own help.
+    EXPECT_NE(Run({"dump", table_, "--bom"}).err.find("Try 'tlktool dump --help'."),
+              std::string::npos);
+}
+
+TEST_F(CliMistakes, MissingOutputFolderIsReportedOneWay) {
+    const std::string nowhere = dir_.Path() + "/no/such/folder/";
+    const std::string jsonl = dir_.File("t.jsonl");
+    const std::string reason = Reason(platform::ErrorPathNotFound);
+    Expect({
+        {{"sample", nowhere + "s.tlk"}, 3, nowhere + "s.tlk: cannot create: " + reason},
+        {{"export", table_, "-o", nowhere + "x.csv"},
+         3,
+         nowhere + "x.csv: cannot create: " + reason},
+        {{"import", jsonl, "-o", nowhere + "x.tlk"},
+         3,
+         nowhere + "x.tlk: cannot create: " + reason},
+        {{"append", table_, jsonl, "-o", nowhere + "x.tlk"},
+         3,
+         nowhere + "x.tlk: cannot create: " + reason},
+        {{"merge", table_, table_, table_, "-o", nowhere + "x.tlk"},
+         3,
+         nowhere + "x.tlk: cannot create: " + reason},
+    });
+}
+
+// Whatever the name, an output that is one of the inputs is refused and left as it was.
+TEST_F(CliMistakes, TheOutputIsNeverAnInput) {
+    const std::string jsonl = dir_.File("t.jsonl");
+    const std::string po = dir_.File("t.po");
+    const std::string other = dir_.Path() + "/d/../t.tlk";  // t.tlk by another name
+    const std::string tableBytes = ReadBytes(table_), jsonlBytes = ReadBytes(jsonl),
+                      poBytes = ReadBytes(po);
+    const std::vector<std::vector<std::string>> commands = {
+        {"export", table_, "-o", table_, "--format", "jsonl"},
+        {"export", table_, "-o", other, "--format", "csv"},
+        {"import", jsonl, "-o", jsonl},
+        {"import", po, "-o", po, "--format", "po", "--base", table_},
+        {"import", po, "-o", other, "--base", table_},
+        {"append", table_, jsonl, "-o", other},
+        {"append", table_, jsonl, "-o", jsonl},
+        {"merge", table_, table_, table_, "-o", other},
+    };
+    for (const std::vector<std::string> &args : commands) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.exit, 2) << args[0] << " " << args[3] << ": " << r.err;
+        EXPECT_NE(r.err.find(": write to another file"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadBytes(table_), tableBytes);
+    EXPECT_EQ(ReadBytes(jsonl), jsonlBytes);
+    EXPECT_EQ(ReadBytes(po), poBytes);
+}
+
+// Every command that writes a named file says so on its last line, the same way.
+TEST_F(CliMistakes, EveryWriterSaysWhatItWrote) {
+    const std::string jsonl = dir_.File("t.jsonl");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string wrote;
+    };
+    const std::string a = dir_.File("a.tlk"), b = dir_.File("b.csv"), c = dir_.File("c.tlk"),
+                      d = dir_.File("d.tlk"), e = dir_.File("e.tlk");
+    const Case cases[] = {
+        {{"sample", a}, a, "wrote 8 entries to " + a},
+        {{"export", table_, "-o", b, "--format", "CSV"}, b, "wrote 2 entries to " + b},
+        {{"import", b, "-o", c}, c, "wrote 2 entries to " + c},
+        {{"append", table_, jsonl, "-o", d}, d, "wrote 4 entries to " + d},
+        {{"merge", table_, table_, c, "-o", e}, e, "wrote 2 entries to " + e},
+    };
+    for (const Case &k : cases) {
+        const Result r = Run(k.args);
+        ASSERT_EQ(r.exit, 0) << k.args[0] << ": " << r.err;
+        EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), k.wrote + "\n")
+            << k.args[0] << ": " << r.out;
+    }
+    // --format takes any case, as extensions do: the CSV above imports back exactly.
+    EXPECT_EQ(ReadBytes(c), ReadBytes(table_));
+    // On standard output the table is the answer: nothing more is said.
+    const Result piped = Run({"import", jsonl, "-o", "-"});
+    EXPECT_EQ(piped.exit, 0);
+    EXPECT_EQ(piped.out, ReadBytes(table_));
+    EXPECT_EQ(piped.err, "");
+}
+
+}  // namespace
