@@ -14,6 +14,7 @@
 #include "platform/SafeFile.h"
 #include "platform/SysError.h"
 #include "tlk/TTLK.h"
+#include "tlk/TableDamage.h"
 #include "tlk/TableWriter.h"
 
 namespace cli {
@@ -106,6 +107,14 @@ void LoadWhole(TTLK &table, const std::string &path) {
     } catch (GlobalExceptions::Exception *e) {
         FailAbout(path, e);
     }
+    ReportDamage(table, path, false);
+}
+
+void ReportDamage(TTLK &table, const std::string &path, bool refuse) {
+    tlk::TableDamage damage;
+    if (!tlk::InspectTable(table, path, &damage) || !damage.Any()) return;
+    if (refuse) throw Failure{damage.Describe(path) + "; add --force to use it anyway"};
+    std::fprintf(stderr, "tlktool: %s\n", damage.Describe(path).c_str());
 }
 
 std::string OutputName(const std::string &path) {

@@ -41,8 +41,13 @@ void NeedOutput(const Args &args);
 bool SaysWhatItWrote(const std::string &path);
 // The line every command that wrote a file prints last.
 std::string WroteLine(std::uint64_t entries, const std::string &path);
-// Loads the table with its texts; a failure names the file.
+// Loads the table with its texts; a failure names the file. What the file does not
+// hold is said once on stderr.
 void LoadWhole(TTLK &table, const std::string &path);
+// Says on stderr what of the loaded table at path its file does not hold (read as zero
+// bytes); with `refuse`, a damaged table is a Failure instead, since a command would
+// write the zeros into a new table as if they were texts.
+void ReportDamage(TTLK &table, const std::string &path, bool refuse);
 
 // "-" is standard output; errors call it so.
 std::string OutputName(const std::string &path);

@@ -49,7 +49,7 @@ std::vector<CommandHelp> MakeCommands() {
            "text (default), or jsonl: one JSON object per difference"}},
          "0 the tables are the same, 1 they differ, 2 wrong command line, 3 a file failed"},
         {"append",
-         {"append BASE ADDITIONS -o OUT [--reuse] [--format tlk|jsonl|csv]"},
+         {"append BASE ADDITIONS -o OUT [--reuse] [--format tlk|jsonl|csv] [--force]"},
          "BASE with the entries of ADDITIONS added at its end in order (a table, or JSON lines "
          "or CSV as export writes them; their index numbers are ignored); prints the index "
          "each addition got.",
@@ -58,14 +58,20 @@ std::vector<CommandHelp> MakeCommands() {
            "an addition whose text, name and unk2 BASE already has gets that entry's index "
            "instead of a copy"},
           {"--format", "--format tlk|jsonl|csv",
-           "how to read ADDITIONS (default: from its name, a table unless .jsonl or .csv)"}},
+           "how to read ADDITIONS (default: from its name, a table unless .jsonl or .csv)"},
+          {"--force", "--force",
+           "use a damaged table (one whose file ends before its records or texts do: the "
+           "missing bytes are read as zero) instead of refusing it"}},
          Usual},
         {"merge",
-         {"merge BASE OURS THEIRS -o OUT [--prefer ours|theirs]"},
+         {"merge BASE OURS THEIRS -o OUT [--prefer ours|theirs] [--force]"},
          "Three-way merge entry by entry of what OURS and THEIRS changed since BASE; conflicts "
          "are listed and OUT is not written unless --prefer settles them.",
          {{"-o", "-o OUT, --output OUT", OutputText},
-          {"--prefer", "--prefer ours|theirs", "settle every conflict for that side"}},
+          {"--prefer", "--prefer ours|theirs", "settle every conflict for that side"},
+          {"--force", "--force",
+           "use a damaged table (one whose file ends before its records or texts do: the "
+           "missing bytes are read as zero) instead of refusing it"}},
          "0 merged, 1 conflicts (OUT not written), 2 wrong command line, 3 a file failed"},
         {"export",
          {"export TABLE [-o OUT] [--format jsonl|csv|po] [--bom]"},
@@ -78,7 +84,7 @@ std::vector<CommandHelp> MakeCommands() {
          Usual},
         {"import",
          {"import TEXTFILE -o TABLE [--format jsonl|csv|po] [--base TABLE] "
-          "[--base-codepage NAME]"},
+          "[--base-codepage NAME] [--force]"},
          "A table from exported text; a translated PO file goes onto the table it was made "
          "from (--base), its translations written in --codepage.",
          {{"-o", "-o TABLE, --output TABLE", OutputText},
@@ -86,7 +92,10 @@ std::vector<CommandHelp> MakeCommands() {
           {"--base", "--base TABLE", "PO: the table the PO file was made from"},
           {"--base-codepage", "--base-codepage NAME",
            "PO: code page of the base table (default: --codepage); the untranslated texts "
-           "are put in --codepage"}},
+           "are put in --codepage"},
+          {"--force", "--force",
+           "use a damaged table (one whose file ends before its records or texts do: the "
+           "missing bytes are read as zero) instead of refusing it"}},
          Usual},
         {"check",
          {"check TABLE --reference REF [--reference-codepage NAME] [--checks ID,ID | --skip "

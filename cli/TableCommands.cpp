@@ -17,12 +17,14 @@ namespace {
 // A table loaded whole; a load error names the file, since these commands read several.
 class LoadedTable {
 public:
-    explicit LoadedTable(const std::string &path) : path_(path), table_(path_.c_str()) {
+    // refuse: a damaged table is refused rather than read with zeros for what is missing.
+    LoadedTable(const std::string &path, bool refuse) : path_(path), table_(path_.c_str()) {
         try {
             view_ = std::make_unique<tlk::TableView>(table_);
         } catch (GlobalExceptions::Exception *e) {
             FailAbout(path_, e);
         }
+        ReportDamage(table_, path_, refuse);
     }
     // Entries read from JSON lines or CSV; their own index numbers are not checked.
     LoadedTable(const std::string &path, tlk::TextFormat format) : path_(path) {
@@ -308,8 +310,8 @@ int RunDiff(const Args &args) {
     ExpectOperands(args, 2, "diff A B [--format text|jsonl]");
     if (!args.format.empty() && args.format != "text" && args.format != "jsonl")
         throw UsageError{"diff prints text or jsonl, not '" + args.format + "'"};
-    const LoadedTable a(args.positional[1]);
-    const LoadedTable b(args.positional[2]);
+    const LoadedTable a(args.positional[1], false);
+    const LoadedTable b(args.positional[2], false);
     const tlk::TableView &x = a.View();
     const tlk::TableView &y = b.View();
 
@@ -354,14 +356,14 @@ std::unique_ptr<LoadedTable> LoadAdditions(const Args &args) {
     if (text && format == tlk::TextFormat::Po)
         throw UsageError{"append takes its additions from a table, JSON lines or CSV, not PO"};
     if (text) return std::make_unique<LoadedTable>(path, format);
-    return std::make_unique<LoadedTable>(path);
+    return std::make_unique<LoadedTable>(path, !args.force);
 }
 
 int RunAppend(const Args &args) {
     ExpectOperands(args, 2, "append BASE ADDITIONS -o OUT [--reuse] [--format tlk|jsonl|csv]");
     NeedOutput(args);
     CheckOutput(args.output, {args.positional[1], args.positional[2]});
-    const LoadedTable base(args.positional[1]);
+    const LoadedTable base(args.positional[1], !args.force);
     const std::unique_ptr<LoadedTable> loaded = LoadAdditions(args);
     const LoadedTable &additions = *loaded;
 
@@ -383,9 +385,9 @@ int RunMerge(const Args &args) {
     NeedOutput(args);
     // OUT may be OURS: git's merge driver writes the result over our version.
     CheckOutput(args.output, {args.positional[1], args.positional[3]});
-    const LoadedTable base(args.positional[1]);
-    const LoadedTable ours(args.positional[2]);
-    const LoadedTable theirs(args.positional[3]);
+    const LoadedTable base(args.positional[1], !args.force);
+    const LoadedTable ours(args.positional[2], !args.force);
+    const LoadedTable theirs(args.positional[3], !args.force);
     std::optional<tlk::Side> prefer;
     if (!args.prefer.empty()) prefer = args.prefer == "ours" ? tlk::Side::Ours : tlk::Side::Theirs;
 

@@ -73,7 +73,7 @@ int RunExport(const Args &args) {
 int RunImport(const Args &args) {
     const char *usage =
         "usage: tlktool import TEXTFILE -o TABLE [--format jsonl|csv|po] [--base TABLE] "
-        "[--base-codepage NAME]";
+        "[--base-codepage NAME] [--force]";
     if (args.positional.size() != 2) throw UsageError{usage};
     NeedOutput(args);
     const std::string &path = args.positional[1];
@@ -82,6 +82,7 @@ int RunImport(const Args &args) {
     if (po && args.base.empty())
         throw UsageError{"a PO file is read onto the table it was made from: add --base TABLE"};
     if (!po && !args.base.empty()) throw UsageError{"--base belongs to PO files"};
+    if (args.force && args.base.empty()) throw UsageError{"--force belongs to a PO file's --base"};
     if (args.base.empty() && !args.baseCodePage.empty())
         throw UsageError{"--base-codepage belongs to a PO file's --base"};
     const platform::CodePage &page = platform::CodePage::Active();
@@ -96,7 +97,12 @@ int RunImport(const Args &args) {
     tlk::ImportOptions options;
     std::vector<std::uint32_t> keptBytes;
     if (po) {
-        LoadWhole(base, args.base);
+        try {
+            base.LoadData();
+        } catch (GlobalExceptions::Exception *e) {
+            FailAbout(args.base, e);
+        }
+        ReportDamage(base, args.base, !args.force);
         options.base = &base;
         options.basePage = &basePage;
         options.keptBytes = &keptBytes;

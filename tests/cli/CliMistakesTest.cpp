@@ -198,3 +198,52 @@ TEST_F(CliMistakes, EveryWriterSaysWhatItWrote) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table cut short is read with zeros for what is missing, said once on stderr; the
+// commands that would copy the zeros into a new table refuse it unless --force.
+TEST_F(CliMistakes, ADamagedTableIsNamedAndNotCopied) {
+    // Texts of 10 bytes from byte 140: the cut at 155 takes the second one's end and the third.
+    const std::string whole =
+        TableBuilder().Entry("0123456789").Entry("abcdefghij").Entry("ABCDEFGHIJ").Bytes();
+    ASSERT_EQ(whole.size(), 170u);
+    const std::string &cut = dir_.Write("cut.tlk", whole.substr(0, 155));
+    const std::string said = "tlktool: " + cut +
+                             " ends at byte 155: entries 1\xE2\x80\x93"
+                             "2 have texts past the end, read as zero bytes";
+
+    const Result dump = Run({"dump", cut});
+    EXPECT_EQ(dump.exit, 0) << dump.err;
+    EXPECT_EQ(dump.err, said + "\n");
+    EXPECT_NE(dump.out.find("\"text\":\"abcde\\u0000"), std::string::npos) << dump.out;
+    EXPECT_EQ(Run({"dump", table_}).err, "");  // a whole table: not a word
+
+    const std::string &out = dir_.File("out.tlk");
+    const std::string jsonl = dir_.File("t.jsonl");
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"append", cut, jsonl, "-o", out},
+          {"append", table_, cut, "-o", out},
+          {"merge", table_, cut, table_, "-o", out},
+          {"import", dir_.File("t.po"), "-o", out, "--base", cut}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.exit, 3) << args[0] << ": " << r.err;
+        EXPECT_EQ(r.err, said + "; add --force to use it anyway\n") << args[0];
+        EXPECT_FALSE(std::filesystem::exists(out)) << args[0];
+    }
+    const Result forced = Run({"append", cut, jsonl, "-o", out, "--force"});
+    EXPECT_EQ(forced.exit, 0) << forced.err;
+    EXPECT_EQ(forced.err, said + "\n");
+
+    // A header that claims far more entries than the file holds.
+    const std::string &claims = dir_.Write("claims.tlk", HeaderBytes(1000000u, 20));
+    const Result info = Run({"info", claims});
+    EXPECT_EQ(info.exit, 0) << info.err;
+    EXPECT_EQ(info.err, "tlktool: " + claims +
+                            " ends at byte 20: the header claims 1000000 entries; entries "
+                            "0\xE2\x80\x93"
+                            "999999 have no record in the file, read as empty "
+                            "entries\n");
+}
+
+}  // namespace

@@ -83,19 +83,23 @@ TEST_F(CliTest, AHugeClaimedTextIsWrittenInPieces) {
         dir_.Write("t.tlk", HeaderBytes(1, 60) + RecordBytes(7, "", 0, 0xFFFFFFFEu, 0) + "abc");
     const std::string &empty = dir_.Write("empty.tlk", HeaderBytes(0, 20));
     const std::vector<std::string> names = {"empty.tlk", "stderr", "stdout", "t.tlk"};
+    // The text the record claims is not in the file, and the tool says so first.
+    const std::string cut = "tlktool: " + table +
+                            " ends at byte 63: entry 0 has a text past the end, read as zero "
+                            "bytes\n";
     constexpr std::int64_t Limit = 1 << 20;
     for (const char *extension : {"jsonl", "csv", "po"}) {
         const std::string &out = dir_.File(std::string("t.") + extension);
         const Result r = Run({"export", table, "-o", out}, Limit);
         EXPECT_EQ(r.exit, 3) << extension << ": " << r.err;
-        EXPECT_EQ(r.err, "tlktool: " + out + ": cannot write: File too large\n") << extension;
+        EXPECT_EQ(r.err, cut + "tlktool: " + out + ": cannot write: File too large\n") << extension;
         EXPECT_EQ(dir_.Names(), names) << extension;
     }
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"dump", table}, {"export", table}, {"diff", table, empty}}) {
         const Result r = Run(args, Limit);
         EXPECT_EQ(r.exit, 3) << args[0] << ": " << r.err;
-        EXPECT_EQ(r.err, "tlktool: cannot write the output: File too large\n") << args[0];
+        EXPECT_EQ(r.err, cut + "tlktool: cannot write the output: File too large\n") << args[0];
         EXPECT_EQ(r.out.size(), static_cast<std::size_t>(Limit)) << args[0];
         EXPECT_EQ(dir_.Names(), names) << args[0];
     }
