@@ -116,9 +116,18 @@ Args ParseArgs(const std::vector<std::string> &words) {
         } else if (name == "--skip") {
             args.skip = takeValue();
             if (args.skip.empty()) throw UsageError{"--skip needs a list of checks"};
+        } else if (name == "--ignore") {
+            args.ignore = takeValue();
+            if (args.ignore.empty()) throw UsageError{"--ignore needs INDEX:CHECK"};
         } else if (name == "--list") {
             noValue();
             args.list = true;
+        } else if (name == "--all-fields") {
+            noValue();
+            args.allFields = true;
+        } else if (name == "--discard") {
+            args.discard = takeValue();
+            if (args.discard.empty()) throw UsageError{"--discard needs a journal"};
         } else if (name == "--folder") {
             args.folder = takeValue();
             if (args.folder.empty()) throw UsageError{"--folder needs a folder"};

@@ -40,6 +40,7 @@ struct Args {
     std::string referenceCodePage;
     std::string checks;
     std::string skip;
+    std::string ignore;  // check: INDEX:CHECK,... to set aside
     std::string tokens;
     bool hasTokens = false;
     // spell: the dictionary's language, the folder of the personal word lists.
@@ -48,6 +49,8 @@ struct Args {
     // spell, recover: list what there is; recover: the folder the journals are in.
     bool list = false;
     std::string folder;
+    std::string discard;     // recover: the journal to delete
+    bool allFields = false;  // diff: list entries whose only change a save made
 };
 
 // The words after the program's name, in UTF-8. Throws UsageError for an unknown

@@ -13,6 +13,7 @@
 #include "platform/FileIO.h"
 #include "platform/SafeFile.h"
 #include "platform/SysError.h"
+#include "tlk/CodePageGuess.h"
 #include "tlk/TTLK.h"
 #include "tlk/TableDamage.h"
 #include "tlk/TableWriter.h"
@@ -117,6 +118,17 @@ void ReportDamage(TTLK &table, const std::string &path, bool refuse) {
     std::fprintf(stderr, "tlktool: %s\n", damage.Describe(path).c_str());
 }
 
+std::string PageHint(const TTLK &table, const std::string &path) {
+    const std::string guess = tlk::SuggestCodePage(table);
+    if (guess.empty() || guess == platform::CodePage::Active().Name()) return {};
+    return path + " looks like " + guess + ": add --codepage " + guess;
+}
+
+void HintPage(const TTLK &table, const std::string &path) {
+    const std::string hint = PageHint(table, path);
+    if (!hint.empty()) std::fprintf(stderr, "tlktool: %s\n", hint.c_str());
+}
+
 std::string OutputName(const std::string &path) {
     return path == "-" ? "standard output" : path;
 }
@@ -189,6 +201,7 @@ int RunDump(const Args &args) {
     const platform::CodePage &page = platform::CodePage::Active();
     TTLK table(path.c_str());
     LoadWhole(table, path);
+    HintPage(table, path);
     const std::uint32_t count = table.GetCount();
     if (args.from > count) {
         char text[96];
@@ -216,10 +229,15 @@ int RunFind(const Args &args) {
     const platform::CodePage &page = platform::CodePage::Active();
     // Every text contains the empty text: that would be a slip, not a search.
     if (args.positional[2].empty()) throw UsageError{"find needs a TEXT that is not empty"};
+    TTLK table(path.c_str());
+    LoadWhole(table, path);
+    const std::string hint = PageHint(table, path);
     std::string pattern;
     platform::TextError error;
     if (!page.FromUtf8(args.positional[2], &pattern, &error))
-        throw UsageError{"cannot search for that text: " + error.Describe(page.Name())};
+        throw UsageError{"cannot search for that text: " + error.Describe(page.Name()) + "; " +
+                         (hint.empty() ? "--codepage NAME reads the table in another page" : hint)};
+    if (!hint.empty()) std::fprintf(stderr, "tlktool: %s\n", hint.c_str());
     // The search compares zero-terminated texts: a zero byte would cut the pattern short.
     if (pattern.find('\0') != std::string::npos)
         throw UsageError{"cannot search for that text: it holds a zero byte"};
@@ -228,8 +246,6 @@ int RunFind(const Args &args) {
     if (args.caseSensitive) flags |= FindCaseSensitive;
     if (args.wholeWord) flags |= FindWholeWords;
 
-    TTLK table(path.c_str());
-    LoadWhole(table, path);
     const std::uint32_t count = table.GetCount();
     Output out;
     bool found = false;

@@ -49,6 +49,12 @@ void LoadWhole(TTLK &table, const std::string &path);
 // write the zeros into a new table as if they were texts.
 void ReportDamage(TTLK &table, const std::string &path, bool refuse);
 
+// "PATH looks like windows-1251: add --codepage windows-1251" when the loaded table's
+// texts look written in another page than the one in use; empty otherwise.
+std::string PageHint(const TTLK &table, const std::string &path);
+// The hint, if any, on stderr.
+void HintPage(const TTLK &table, const std::string &path);
+
 // "-" is standard output; errors call it so.
 std::string OutputName(const std::string &path);
 // Writes the table to path ("-": standard output). `report` prints what tells about

@@ -42,11 +42,14 @@ std::vector<CommandHelp> MakeCommands() {
            "is refused)"}},
          Usual},
         {"diff",
-         {"diff A B [--format text|jsonl]"},
+         {"diff A B [--format text|jsonl] [--all-fields]"},
          "The entries added, removed and changed from table A to table B, with the fields "
-         "that differ.",
+         "that differ. Entries whose only change is the Unk1 a save computes from their "
+         "content (a save after any edit recomputes every entry's) are counted on one line.",
          {{"--format", "--format text|jsonl",
-           "text (default), or jsonl: one JSON object per difference"}},
+           "text (default), or jsonl: one JSON object per difference (unk1_recomputed: true "
+           "for those entries)"},
+          {"--all-fields", "--all-fields", "list the entries whose Unk1 a save recomputed too"}},
          "0 the tables are the same, 1 they differ, 2 wrong command line, 3 a file failed"},
         {"append",
          {"append BASE ADDITIONS -o OUT [--reuse] [--format tlk|jsonl|csv] [--force]"},
@@ -99,7 +102,7 @@ std::vector<CommandHelp> MakeCommands() {
          Usual},
         {"check",
          {"check TABLE --reference REF [--reference-codepage NAME] [--checks ID,ID | --skip "
-          "ID,ID] [--tokens REGEX] [--format text|jsonl]"},
+          "ID,ID] [--tokens REGEX] [--format text|jsonl] [--ignore INDEX:CHECK,...]"},
          "Checks a translation against REF, the table in the original language, entry by "
          "entry and for consistency: one line per finding (INDEX CHECK: MESSAGE), a count per "
          "check on standard error. Findings listed in TABLE.ignore.jsonl are left out. "
@@ -112,7 +115,10 @@ std::vector<CommandHelp> MakeCommands() {
           {"--skip", "--skip ID,ID", "run all but these"},
           {"--tokens", "--tokens REGEX", "what a token is (default <[^<>\\s]+>)"},
           {"--format", "--format text|jsonl",
-           "text (default), or jsonl: index, check, message, text, reference"}},
+           "text (default), or jsonl: index, check, fingerprint, message, text, reference"},
+          {"--ignore", "--ignore INDEX:CHECK,...",
+           "first set these findings aside in TABLE.ignore.jsonl (each must be one the table "
+           "has now), as the editor's Ignore does"}},
          "0 no findings, 1 findings, 2 wrong command line, 3 a file failed"},
         {"spell",
          {"spell TABLE --dict LANG [--reference REF] [--reference-codepage NAME] [--tokens "
@@ -134,16 +140,21 @@ std::vector<CommandHelp> MakeCommands() {
          "0 every word known, 1 unknown words, 2 wrong command line, 3 a file or the "
          "dictionary failed"},
         {"recover",
-         {"recover --list [--folder DIR]", "recover JOURNAL -o OUT [--format tlk|jsonl]"},
+         {"recover --list [--folder DIR]", "recover JOURNAL -o OUT [--format tlk|jsonl]",
+          "recover --discard JOURNAL"},
          "The editor's unsaved changes kept after a crash: --list shows one journal a line "
          "(its table, date and number of changes); JOURNAL -o OUT replays the changes onto "
          "the table and writes the result to OUT (never to the table by itself), or, with "
-         "OUT.jsonl, the entries the journal holds.",
+         "OUT.jsonl, the entries the journal holds. Written over its own table, the journal "
+         "is removed, as after a save in the editor; --discard removes one by hand.",
          {{"--list", "--list", "the journals in the folder"},
           {"--folder", "--folder DIR",
            "where the journals are (default: the editor's data folder, .../recovery)"},
           {"-o", "-o OUT, --output OUT", OutputText},
-          {"--format", "--format tlk|jsonl", "what to write (default: from the name of OUT)"}},
+          {"--format", "--format tlk|jsonl",
+           "what to write (default: from the name of OUT: .jsonl, else a table)"},
+          {"--discard", "--discard JOURNAL",
+           "delete the journal and the changes it holds (not one an editor still writes)"}},
          "0 done, 2 wrong command line, 3 a file failed or the journal was refused"},
         {"help",
          {"help [COMMAND]"},

@@ -2,11 +2,13 @@
 // crash, listed or replayed onto their table and written to a file of the user's choice.
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "cli/Commands.h"
 #include "formats/TextFormats.h"
 #include "journal/Journal.h"
 #include "platform/CodePage.h"
+#include "platform/FileIO.h"
 #include "platform/SafeFile.h"
 #include "platform/SysError.h"
 #include "tlk/TTLK.h"
@@ -17,6 +19,7 @@ namespace {
 
 const char Usage[] =
     "usage: tlktool recover --list [--folder DIR]\n"
+    "       tlktool recover --discard JOURNAL\n"
     "       tlktool recover JOURNAL -o OUT    (OUT.jsonl: the entries the journal holds)";
 
 std::string LocalTime(std::int64_t nanoseconds) {
@@ -33,7 +36,9 @@ std::string Changes(std::size_t n) {
 
 int List(const std::string &folder) {
     Output out;
-    for (const tlk::JournalInfo &info : tlk::FindJournals(folder)) {
+    const std::vector<tlk::JournalInfo> journals = tlk::FindJournals(folder);
+    if (journals.empty()) std::fprintf(stderr, "no journals in %s\n", folder.c_str());
+    for (const tlk::JournalInfo &info : journals) {
         if (!info.error.empty()) {
             out.Line(info.path + ": cannot be read: " + info.error);
             continue;
@@ -72,14 +77,41 @@ void WriteBytes(const std::string &bytes, const std::string &path) {
                       ": cannot write: " + platform::SystemErrorText(platform::LastErrorCode())};
 }
 
+// Deletes a journal, as the editor's Discard does; never one that an editor still writes.
+int Discard(const std::string &path) {
+    tlk::JournalReader reader;
+    std::string error;
+    if (!reader.Open(path, &error)) throw Failure{error};
+    if (reader.WriterAlive())
+        throw Failure{path + " is still being written by process " +
+                      std::to_string(reader.Header().pid) + ": it belongs to that editor"};
+    if (!platform::RemoveFile(path.c_str()))
+        throw Failure{path +
+                      ": cannot remove: " + platform::SystemErrorText(platform::LastErrorCode())};
+    std::printf("removed %s (%s)\n", path.c_str(), Changes(reader.Steps().size()).c_str());
+    return ExitOk;
+}
+
 }  // namespace
 
 int RunRecover(const Args &args) {
     if (args.list) {
-        if (args.positional.size() != 1 || !args.output.empty()) throw UsageError{Usage};
+        if (args.positional.size() != 1 || !args.output.empty() || !args.discard.empty())
+            throw UsageError{Usage};
         const std::string folder = args.folder.empty() ? tlk::DefaultJournalFolder() : args.folder;
         if (folder.empty()) throw Failure{"no data folder: give one with --folder"};
+        // A folder named by hand that is not there is a slip; the editor's own is made
+        // only when it first keeps a journal.
+        std::error_code ec;
+        if (!args.folder.empty() &&
+            !std::filesystem::is_directory(std::filesystem::u8path(folder), ec))
+            throw Failure{folder + ": no such folder"};
         return List(folder);
+    }
+    if (!args.discard.empty()) {
+        if (args.positional.size() != 1 || !args.output.empty() || !args.folder.empty())
+            throw UsageError{Usage};
+        return Discard(args.discard);
     }
     if (args.positional.size() != 2 || !args.folder.empty()) throw UsageError{Usage};
     NeedOutput(args);
@@ -142,6 +174,18 @@ int RunRecover(const Args &args) {
     }
     std::printf("%s (%s recovered)\n", WroteLine(table.LoadedCount(), output).c_str(),
                 Changes(reader.Steps().size()).c_str());
+    // Written over its own table, the journal is done with, as after a save in the
+    // editor; else it stays until discarded.
+    const tlk::JournalBase &base = reader.Header().base;
+    std::error_code ec;
+    if (base.hasFile && std::filesystem::equivalent(std::filesystem::u8path(base.path),
+                                                    std::filesystem::u8path(output), ec)) {
+        if (platform::RemoveFile(path.c_str()))
+            std::printf("removed %s: its changes are in %s\n", path.c_str(), output.c_str());
+    } else {
+        std::printf("kept %s: tlktool recover --discard %s removes it\n", path.c_str(),
+                    path.c_str());
+    }
     return ExitOk;
 }
 

@@ -81,6 +81,7 @@ int RunSpell(const Args &args) {
 
     TTLK table(path.c_str());
     LoadWhole(table, path);
+    HintPage(table, path);
     std::unique_ptr<TTLK> reference;
     if (!args.reference.empty()) {
         reference = std::make_unique<TTLK>(args.reference.c_str());

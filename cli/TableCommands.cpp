@@ -1,7 +1,9 @@
 // tlktool diff, append and merge: commands over two or three tables.
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "cli/Commands.h"
 #include "compare/TableDiff.h"
@@ -62,15 +64,28 @@ std::string Hex(const char *bytes, std::size_t count) {
 // The differences between two tables, as readable lines or as JSON lines.
 class DiffPrinter {
 public:
-    DiffPrinter(const platform::CodePage &page, bool json, Output &out)
-        : page_(page), json_(json), out_(out) {}
+    // allFields: list the entries whose only change a save made, one by one.
+    DiffPrinter(const platform::CodePage &page, bool json, bool allFields, Output &out)
+        : page_(page), json_(json), out_(out), allFields_(allFields) {}
+
+    // An entry whose only change is the Unk1 a save computes from its content: a save
+    // after any edit recomputes every entry's, and they would drown the real changes.
+    static bool Recomputed(const tlk::TableView &b, std::uint32_t j, unsigned fields) {
+        return fields == tlk::FieldUnk1 && b.Record(j).Unk1 == tlk::PlainUnk1(b.Record(j));
+    }
 
     void Changed(const tlk::TableView &a, std::uint32_t i, const tlk::TableView &b, std::uint32_t j,
                  unsigned fields) {
         ++changed_;
+        const bool recomputed = Recomputed(b, j, fields);
+        if (recomputed && !json_ && !allFields_) {
+            ++recomputed_[{a.Record(i).Unk1, b.Record(j).Unk1}];
+            return;
+        }
         if (json_) {
             std::string &s = out_.Buffer();
             s += "{\"change\":\"changed\",\"index\":" + Number(i) + ",\"new_index\":" + Number(j);
+            if (recomputed) s += ",\"unk1_recomputed\":true";
             s += ",\"old\":";
             Object(a, i, fields, BothHaveHiddenMisc(a, i, b, j));
             s += ",\"new\":";
@@ -117,6 +132,17 @@ public:
 
     void Summary() {
         if (json_ || (changed_ == 0 && removed_ == 0 && added_ == 0 && !headerChanged_)) return;
+        if (!recomputed_.empty()) {
+            long long n = 0;
+            std::string kinds;
+            for (const auto &[values, count] : recomputed_) {
+                n += count;
+                kinds += (kinds.empty() ? "" : ", ") + Number(values.first) + "\xE2\x86\x92" +
+                         Number(values.second) + ": " + Thousands(count);
+            }
+            out_.Line(Thousands(n) + (n == 1 ? " entry" : " entries") +
+                      ": Unk1 recomputed by a save (" + kinds + "); --all-fields lists them");
+        }
         std::string line = Number(changed_) + " changed, " + Number(removed_) + " removed, " +
                            Number(added_) + " added";
         if (headerChanged_) line += ", header changed";
@@ -257,9 +283,22 @@ private:
         }
     }
 
+    // 4462 as "4,462": the summary is read, not parsed.
+    static std::string Thousands(long long value) {
+        const std::string digits = Number(value);
+        std::string text;
+        for (std::size_t k = 0; k < digits.size(); ++k) {
+            if (k != 0 && (digits.size() - k) % 3 == 0 && digits[k - 1] != '-') text += ',';
+            text += digits[k];
+        }
+        return text;
+    }
+
     const platform::CodePage &page_;
     bool json_;
     Output &out_;
+    bool allFields_;
+    std::map<std::pair<std::int32_t, std::int32_t>, long long> recomputed_;  // old, new Unk1
     long long changed_ = 0, removed_ = 0, added_ = 0;
     bool headerChanged_ = false;
 };
@@ -307,7 +346,7 @@ std::string Describe(const tlk::Conflict &c) {
 }  // namespace
 
 int RunDiff(const Args &args) {
-    ExpectOperands(args, 2, "diff A B [--format text|jsonl]");
+    ExpectOperands(args, 2, "diff A B [--format text|jsonl] [--all-fields]");
     if (!args.format.empty() && args.format != "text" && args.format != "jsonl")
         throw UsageError{"diff prints text or jsonl, not '" + args.format + "'"};
     const LoadedTable a(args.positional[1], false);
@@ -316,7 +355,7 @@ int RunDiff(const Args &args) {
     const tlk::TableView &y = b.View();
 
     Output out;
-    DiffPrinter print(platform::CodePage::Active(), args.format == "jsonl", out);
+    DiffPrinter print(platform::CodePage::Active(), args.format == "jsonl", args.allFields, out);
     bool differ = false;
     // Like an entry's Offset, the data offset counts only where it is not the usual one.
     if (x.OddDataOffset() != y.OddDataOffset() ||

@@ -247,3 +247,94 @@ TEST_F(CliMistakes, ADamagedTableIsNamedAndNotCopied) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Russian table read in the default page: each command that shows or judges its texts
+// says once which page it looks written in, and find names --codepage.
+TEST_F(CliMistakes, AWrongPageIsPointedOut) {
+    // "В таверне тихо." and "Таверна закрыта." in windows-1251.
+    const std::string &ru = dir_.Write(
+        "ru.tlk", TableBuilder()
+                      .Entry("\xC2 \xF2\xE0\xE2\xE5\xF0\xED\xE5 \xF2\xE8\xF5\xEE.")
+                      .Entry("\xD2\xE0\xE2\xE5\xF0\xED\xE0 \xE7\xE0\xEA\xF0\xFB\xF2\xE0.")
+                      .Bytes());
+    const std::string hint =
+        "tlktool: " + ru + " looks like windows-1251: add --codepage windows-1251\n";
+    const std::string tavern = "\xD1\x82\xD0\xB0\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD";  // таверн
+    std::vector<std::vector<std::string>> commands = {
+        {"dump", ru}, {"check", ru, "--reference", table_}, {"find", ru, "Tab"}};
+    if (Run({"spell", "--list"}).out.find("en_US\t") != std::string::npos)
+        commands.push_back({"spell", ru, "--dict", "en_US"});
+    for (const std::vector<std::string> &args : commands) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.err.substr(0, hint.size()), hint) << args[0];
+        EXPECT_EQ(r.err.find(hint, 1), std::string::npos) << args[0] << ": said once";
+        std::vector<std::string> right = args;
+        right.insert(right.end(), {"--codepage", "windows-1251"});
+        EXPECT_EQ(Run(right).err.find("looks like"), std::string::npos) << args[0];
+    }
+    const Result find = Run({"find", ru, tavern});
+    EXPECT_EQ(find.exit, 2);
+    EXPECT_NE(find.err.find("has no character"), std::string::npos) << find.err;
+    EXPECT_NE(find.err.find(ru + " looks like windows-1251: add --codepage windows-1251\n"),
+              std::string::npos)
+        << find.err;
+    const Result found = Run({"find", ru, tavern, "--all", "--codepage", "windows-1251"});
+    EXPECT_EQ(found.exit, 0) << found.err;
+    EXPECT_EQ(found.out, "0\n1\n");
+    EXPECT_EQ(Run({"dump", table_}).err, "");  // a Latin table in a Latin page
+}
+
+}  // namespace
+
+namespace {
+
+// After one edit, a save gives every entry the Unk1 it computes: diff shows the edit and
+// one line for the rest, unless asked for every field.
+TEST_F(CliMistakes, UnkOneRecomputedByASaveIsSummed) {
+    std::vector<TlkEntry> before, after;
+    for (int i = 0; i < 1200; ++i) {
+        const std::string text = "line " + std::to_string(i);
+        before.emplace_back(text, "", 0, i % 3 == 0 ? 5 : 1);
+        after.emplace_back(i == 7 ? "edited" : text);  // Unk1 as a save computes it: 7
+    }
+    before.emplace_back("", "npc", 0, 5);  // a name alone: a save writes 6
+    after.emplace_back("", "npc");
+    before.emplace_back("kept odd", "", 0, 3);  // 3 to 9 is no save's doing
+    after.emplace_back("kept odd", "", 0, 9);
+    const std::string &a = dir_.Write("old.tlk", BuildTlk(before));
+    const std::string &b = dir_.Write("new.tlk", BuildTlk(after));
+
+    const Result r = Run({"diff", a, b});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "entry 7 changed\n"
+              "  unk1: 1 -> 7\n"
+              "  text: \"line 7\" -> \"edited\"\n"
+              "entry 1201 changed\n"
+              "  unk1: 3 -> 9\n"
+              "1,200 entries: Unk1 recomputed by a save (1\xE2\x86\x92"
+              "7: 799, 5\xE2\x86\x92"
+              "6: 1, 5\xE2\x86\x92"
+              "7: 400); --all-fields lists them\n"
+              "1202 changed, 0 removed, 0 added\n");
+
+    const Result all = Run({"diff", a, b, "--all-fields"});
+    EXPECT_NE(all.out.find("entry 0 changed\n  unk1: 5 -> 7\n"), std::string::npos);
+    EXPECT_EQ(all.out.find("recomputed"), std::string::npos);
+
+    const Result json = Run({"diff", a, b, "--format", "jsonl"});
+    std::size_t lines = 0, marked = 0;
+    for (std::size_t at = 0; (at = json.out.find('\n', at)) != std::string::npos; ++at) ++lines;
+    for (std::size_t at = 0;
+         (at = json.out.find("\"unk1_recomputed\":true", at)) != std::string::npos; ++at)
+        ++marked;
+    EXPECT_EQ(lines, 1202u);
+    EXPECT_EQ(marked, 1200u);
+    EXPECT_NE(json.out.find("{\"change\":\"changed\",\"index\":1,\"new_index\":1,"
+                            "\"unk1_recomputed\":true,\"old\":{\"unk1\":1},\"new\":{\"unk1\":7}}"),
+              std::string::npos);
+}
+
+}  // namespace
