@@ -51,9 +51,14 @@ Args ParseArgs(const std::vector<std::string> &words) {
             if (hasValue) throw UsageError{name + " takes no value"};
         };
 
+        // Options are checked against the command once it is known.
+        args.given.push_back(name == "-h" ? "--help" : name == "--output" ? "-o" : name);
         if (name == "-h" || name == "--help") {
             noValue();
             args.help = true;
+        } else if (name == "--version") {
+            noValue();
+            args.version = true;
         } else if (name == "--case") {
             noValue();
             args.caseSensitive = true;
@@ -68,9 +73,14 @@ Args ParseArgs(const std::vector<std::string> &words) {
             if (args.output.empty()) throw UsageError{name + " needs a file name"};
         } else if (name == "--format") {
             args.format = takeValue();
+            for (char &c : args.format)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         } else if (name == "--base") {
             args.base = takeValue();
             if (args.base.empty()) throw UsageError{"--base needs a file name"};
+        } else if (name == "--base-codepage") {
+            args.baseCodePage = takeValue();
+            if (args.baseCodePage.empty()) throw UsageError{"--base-codepage needs a name"};
         } else if (name == "--bom") {
             noValue();
             args.bom = true;
@@ -106,9 +116,18 @@ Args ParseArgs(const std::vector<std::string> &words) {
         } else if (name == "--skip") {
             args.skip = takeValue();
             if (args.skip.empty()) throw UsageError{"--skip needs a list of checks"};
+        } else if (name == "--ignore") {
+            args.ignore = takeValue();
+            if (args.ignore.empty()) throw UsageError{"--ignore needs INDEX:CHECK"};
         } else if (name == "--list") {
             noValue();
             args.list = true;
+        } else if (name == "--all-fields") {
+            noValue();
+            args.allFields = true;
+        } else if (name == "--discard") {
+            args.discard = takeValue();
+            if (args.discard.empty()) throw UsageError{"--discard needs a journal"};
         } else if (name == "--folder") {
             args.folder = takeValue();
             if (args.folder.empty()) throw UsageError{"--folder needs a folder"};

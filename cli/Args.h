@@ -15,7 +15,9 @@ struct UsageError {
 
 struct Args {
     std::vector<std::string> positional;  // the command and its operands, in order
-    std::string codePage;                 // empty: the default page
+    std::vector<std::string> given;       // the options given, by their long names ("-o")
+    bool version = false;
+    std::string codePage;  // empty: the default page
     bool help = false;
     bool caseSensitive = false;
     bool wholeWord = false;
@@ -26,10 +28,11 @@ struct Args {
     std::uint32_t from = 0;
     std::uint32_t count = 0;
     std::string output;  // -o: the file to write (append, merge, export, import)
-    std::string format;  // --format: diff's jsonl; export's and import's jsonl, csv or po
+    std::string format;  // --format, in lower case: its values are case-insensitive
     bool reuse = false;
-    std::string prefer;  // merge: the side that settles conflicts
-    std::string base;    // --base: the table a PO file was made from
+    std::string prefer;        // merge: the side that settles conflicts
+    std::string base;          // --base: the table a PO file was made from
+    std::string baseCodePage;  // --base-codepage: the page base is read in
     bool bom = false;
     // check: the reference table, its page, the checks to run or to leave out, the
     // token pattern.
@@ -37,6 +40,7 @@ struct Args {
     std::string referenceCodePage;
     std::string checks;
     std::string skip;
+    std::string ignore;  // check: INDEX:CHECK,... to set aside
     std::string tokens;
     bool hasTokens = false;
     // spell: the dictionary's language, the folder of the personal word lists.
@@ -45,6 +49,8 @@ struct Args {
     // spell, recover: list what there is; recover: the folder the journals are in.
     bool list = false;
     std::string folder;
+    std::string discard;     // recover: the journal to delete
+    bool allFields = false;  // diff: list entries whose only change a save made
 };
 
 // The words after the program's name, in UTF-8. Throws UsageError for an unknown

@@ -1,5 +1,8 @@
 // tlktool check: a translated table against its original-language reference.
+#include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "formats/JsonLines.h"
@@ -15,12 +18,15 @@ namespace {
 
 const char Usage[] =
     "usage: tlktool check TABLE --reference REF [--codepage NAME] [--reference-codepage NAME] "
-    "[--checks ID,ID | --skip ID,ID] [--tokens REGEX] [--format text|jsonl]";
+    "[--checks ID,ID | --skip ID,ID] [--tokens REGEX] [--format text|jsonl] "
+    "[--ignore INDEX:CHECK,...]";
 
 std::string CheckNames() {
     std::string names;
+    // Spelling is tlktool spell's.
     for (const tlk::CheckInfo &info : tlk::AllChecks())
-        names += (names.empty() ? "" : ", ") + std::string(info.key);
+        if (info.id != tlk::CheckId::Spelling)
+            names += (names.empty() ? "" : ", ") + std::string(info.key);
     return names;
 }
 
@@ -36,11 +42,35 @@ tlk::CheckSet ParseChecks(const std::string &option, const std::string &list) {
         if (!tlk::CheckFromKey(key, &id))
             throw UsageError{option + ": unknown check '" + key + "'; the checks are " +
                              CheckNames()};
+        if (id == tlk::CheckId::Spelling)
+            throw UsageError{option + ": spelling is checked by tlktool spell; the checks are " +
+                             CheckNames()};
         set[tlk::Bit(id)] = true;
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
     return set;
+}
+
+// "12:tokens,40:length" as (index, check) pairs; throws UsageError for anything else.
+std::vector<std::pair<std::uint32_t, tlk::CheckId>> ParseIgnore(const std::string &list) {
+    std::vector<std::pair<std::uint32_t, tlk::CheckId>> pairs;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string item =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::size_t colon = item.find(':');
+        if (colon == std::string::npos)
+            throw UsageError{"--ignore takes INDEX:CHECK, not '" + item + "'"};
+        const std::uint32_t index = ParseNumber("--ignore", item.substr(0, colon));
+        const tlk::CheckSet set = ParseChecks("--ignore", item.substr(colon + 1));
+        for (const tlk::CheckInfo &info : tlk::AllChecks())
+            if (set[tlk::Bit(info.id)]) pairs.emplace_back(index, info.id);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return pairs;
 }
 
 }  // namespace
@@ -75,6 +105,7 @@ int RunCheck(const Args &args) {
 
     TTLK table(path.c_str());
     LoadWhole(table, path);
+    HintPage(table, path);
     TTLK reference(args.reference.c_str());
     LoadWhole(reference, args.reference);
     tlk::IgnoredFindings ignored;
@@ -82,6 +113,25 @@ int RunCheck(const Args &args) {
     if (!ignored.Load(tlk::IgnoredFindings::PathFor(path), &error)) throw Failure{error};
 
     std::vector<tlk::Finding> findings = tlk::CheckTable(checker, table, reference);
+    if (!args.ignore.empty()) {
+        // Set aside from a script, as the editor's Ignore does: each named finding must
+        // be one that the table has now, so that a typo ignores nothing silently.
+        const std::string ignorePath = tlk::IgnoredFindings::PathFor(path);
+        std::size_t added = 0;
+        for (const auto &[index, check] : ParseIgnore(args.ignore)) {
+            const auto found = std::find_if(findings.begin(), findings.end(), [&](const auto &f) {
+                return f.index == index && f.check == check;
+            });
+            if (found == findings.end())
+                throw Failure{"--ignore: entry " + std::to_string(index) + " has no " +
+                              tlk::InfoOf(check).key + " finding"};
+            ignored.Ignore(*found);
+            ++added;
+        }
+        if (!ignored.Save(ignorePath, &error)) throw Failure{error};
+        std::fprintf(stderr, "ignored %zu finding%s in %s\n", added, added == 1 ? "" : "s",
+                     ignorePath.c_str());
+    }
     const std::size_t ignoredCount = ignored.RemoveIgnored(&findings);
 
     Output out;
@@ -94,7 +144,11 @@ int RunCheck(const Args &args) {
             continue;
         }
         std::string &line = out.Buffer();
-        line += "{\"index\":" + std::to_string(f.index) + ",\"check\":\"" + key + "\",\"message\":";
+        char fingerprint[17];
+        std::snprintf(fingerprint, sizeof fingerprint, "%016llx",
+                      static_cast<unsigned long long>(f.fingerprint));
+        line += "{\"index\":" + std::to_string(f.index) + ",\"check\":\"" + key +
+                "\",\"fingerprint\":\"" + fingerprint + "\",\"message\":";
         // The message is UTF-8 already: only quotes, backslashes and control
         // characters need escaping.
         line += '"';

@@ -1,5 +1,6 @@
 // tlktool spell: the words of a table that its language's dictionary does not know.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "cli/Commands.h"
@@ -60,6 +61,11 @@ int RunSpell(const Args &args) {
         !platform::CodePage::Load(args.referenceCodePage.c_str(), &referencePage))
         throw UsageError{"unknown or multi-byte code page " + args.referenceCodePage};
 
+    // A folder that is not there is a slip in its name: the words would go unseen.
+    std::error_code ec;
+    if (!args.words.empty() &&
+        !std::filesystem::is_directory(std::filesystem::u8path(args.words), ec))
+        throw Failure{args.words + ": no such folder of word lists (--words)"};
     const tlk::DictionaryFile *file = tlk::FindLanguage(installed, args.dictionary);
     if (file == nullptr)
         throw Failure{"no dictionary " + args.dictionary +
@@ -75,6 +81,7 @@ int RunSpell(const Args &args) {
 
     TTLK table(path.c_str());
     LoadWhole(table, path);
+    HintPage(table, path);
     std::unique_ptr<TTLK> reference;
     if (!args.reference.empty()) {
         reference = std::make_unique<TTLK>(args.reference.c_str());

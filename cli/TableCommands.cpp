@@ -1,7 +1,9 @@
 // tlktool diff, append and merge: commands over two or three tables.
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "cli/Commands.h"
 #include "compare/TableDiff.h"
@@ -17,12 +19,14 @@ namespace {
 // A table loaded whole; a load error names the file, since these commands read several.
 class LoadedTable {
 public:
-    explicit LoadedTable(const std::string &path) : path_(path), table_(path_.c_str()) {
+    // refuse: a damaged table is refused rather than read with zeros for what is missing.
+    LoadedTable(const std::string &path, bool refuse) : path_(path), table_(path_.c_str()) {
         try {
             view_ = std::make_unique<tlk::TableView>(table_);
         } catch (GlobalExceptions::Exception *e) {
             FailAbout(path_, e);
         }
+        ReportDamage(table_, path_, refuse);
     }
     // Entries read from JSON lines or CSV; their own index numbers are not checked.
     LoadedTable(const std::string &path, tlk::TextFormat format) : path_(path) {
@@ -60,15 +64,28 @@ std::string Hex(const char *bytes, std::size_t count) {
 // The differences between two tables, as readable lines or as JSON lines.
 class DiffPrinter {
 public:
-    DiffPrinter(const platform::CodePage &page, bool json, Output &out)
-        : page_(page), json_(json), out_(out) {}
+    // allFields: list the entries whose only change a save made, one by one.
+    DiffPrinter(const platform::CodePage &page, bool json, bool allFields, Output &out)
+        : page_(page), json_(json), out_(out), allFields_(allFields) {}
+
+    // An entry whose only change is the Unk1 a save computes from its content: a save
+    // after any edit recomputes every entry's, and they would drown the real changes.
+    static bool Recomputed(const tlk::TableView &b, std::uint32_t j, unsigned fields) {
+        return fields == tlk::FieldUnk1 && b.Record(j).Unk1 == tlk::PlainUnk1(b.Record(j));
+    }
 
     void Changed(const tlk::TableView &a, std::uint32_t i, const tlk::TableView &b, std::uint32_t j,
                  unsigned fields) {
         ++changed_;
+        const bool recomputed = Recomputed(b, j, fields);
+        if (recomputed && !json_ && !allFields_) {
+            ++recomputed_[{a.Record(i).Unk1, b.Record(j).Unk1}];
+            return;
+        }
         if (json_) {
             std::string &s = out_.Buffer();
             s += "{\"change\":\"changed\",\"index\":" + Number(i) + ",\"new_index\":" + Number(j);
+            if (recomputed) s += ",\"unk1_recomputed\":true";
             s += ",\"old\":";
             Object(a, i, fields, BothHaveHiddenMisc(a, i, b, j));
             s += ",\"new\":";
@@ -115,6 +132,17 @@ public:
 
     void Summary() {
         if (json_ || (changed_ == 0 && removed_ == 0 && added_ == 0 && !headerChanged_)) return;
+        if (!recomputed_.empty()) {
+            long long n = 0;
+            std::string kinds;
+            for (const auto &[values, count] : recomputed_) {
+                n += count;
+                kinds += (kinds.empty() ? "" : ", ") + Number(values.first) + "\xE2\x86\x92" +
+                         Number(values.second) + ": " + Thousands(count);
+            }
+            out_.Line(Thousands(n) + (n == 1 ? " entry" : " entries") +
+                      ": Unk1 recomputed by a save (" + kinds + "); --all-fields lists them");
+        }
         std::string line = Number(changed_) + " changed, " + Number(removed_) + " removed, " +
                            Number(added_) + " added";
         if (headerChanged_) line += ", header changed";
@@ -255,9 +283,22 @@ private:
         }
     }
 
+    // 4462 as "4,462": the summary is read, not parsed.
+    static std::string Thousands(long long value) {
+        const std::string digits = Number(value);
+        std::string text;
+        for (std::size_t k = 0; k < digits.size(); ++k) {
+            if (k != 0 && (digits.size() - k) % 3 == 0 && digits[k - 1] != '-') text += ',';
+            text += digits[k];
+        }
+        return text;
+    }
+
     const platform::CodePage &page_;
     bool json_;
     Output &out_;
+    bool allFields_;
+    std::map<std::pair<std::int32_t, std::int32_t>, long long> recomputed_;  // old, new Unk1
     long long changed_ = 0, removed_ = 0, added_ = 0;
     bool headerChanged_ = false;
 };
@@ -305,16 +346,16 @@ std::string Describe(const tlk::Conflict &c) {
 }  // namespace
 
 int RunDiff(const Args &args) {
-    ExpectOperands(args, 2, "diff A B [--format text|jsonl]");
+    ExpectOperands(args, 2, "diff A B [--format text|jsonl] [--all-fields]");
     if (!args.format.empty() && args.format != "text" && args.format != "jsonl")
         throw UsageError{"diff prints text or jsonl, not '" + args.format + "'"};
-    const LoadedTable a(args.positional[1]);
-    const LoadedTable b(args.positional[2]);
+    const LoadedTable a(args.positional[1], false);
+    const LoadedTable b(args.positional[2], false);
     const tlk::TableView &x = a.View();
     const tlk::TableView &y = b.View();
 
     Output out;
-    DiffPrinter print(platform::CodePage::Active(), args.format == "jsonl", out);
+    DiffPrinter print(platform::CodePage::Active(), args.format == "jsonl", args.allFields, out);
     bool differ = false;
     // Like an entry's Offset, the data offset counts only where it is not the usual one.
     if (x.OddDataOffset() != y.OddDataOffset() ||
@@ -354,13 +395,14 @@ std::unique_ptr<LoadedTable> LoadAdditions(const Args &args) {
     if (text && format == tlk::TextFormat::Po)
         throw UsageError{"append takes its additions from a table, JSON lines or CSV, not PO"};
     if (text) return std::make_unique<LoadedTable>(path, format);
-    return std::make_unique<LoadedTable>(path);
+    return std::make_unique<LoadedTable>(path, !args.force);
 }
 
 int RunAppend(const Args &args) {
     ExpectOperands(args, 2, "append BASE ADDITIONS -o OUT [--reuse] [--format tlk|jsonl|csv]");
-    if (args.output.empty()) throw UsageError{"append needs -o OUT"};
-    const LoadedTable base(args.positional[1]);
+    NeedOutput(args);
+    CheckOutput(args.output, {args.positional[1], args.positional[2]});
+    const LoadedTable base(args.positional[1], !args.force);
     const std::unique_ptr<LoadedTable> loaded = LoadAdditions(args);
     const LoadedTable &additions = *loaded;
 
@@ -379,10 +421,12 @@ int RunAppend(const Args &args) {
 
 int RunMerge(const Args &args) {
     ExpectOperands(args, 3, "merge BASE OURS THEIRS -o OUT [--prefer ours|theirs]");
-    if (args.output.empty()) throw UsageError{"merge needs -o OUT"};
-    const LoadedTable base(args.positional[1]);
-    const LoadedTable ours(args.positional[2]);
-    const LoadedTable theirs(args.positional[3]);
+    NeedOutput(args);
+    // OUT may be OURS: git's merge driver writes the result over our version.
+    CheckOutput(args.output, {args.positional[1], args.positional[3]});
+    const LoadedTable base(args.positional[1], !args.force);
+    const LoadedTable ours(args.positional[2], !args.force);
+    const LoadedTable theirs(args.positional[3], !args.force);
     std::optional<tlk::Side> prefer;
     if (!args.prefer.empty()) prefer = args.prefer == "ours" ? tlk::Side::Ours : tlk::Side::Theirs;
 

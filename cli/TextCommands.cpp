@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "formats/TextFormats.h"
@@ -41,13 +42,21 @@ int RunExport(const Args &args) {
     tlk::ExportOptions options;
     options.bom = args.bom;
 
+    const bool toFile = !args.output.empty() && args.output != "-";
+    if (toFile) CheckOutput(args.output, {path});
+    const bool saying = toFile && SaysWhatItWrote(args.output);
     const platform::CodePage &page = platform::CodePage::Active();
     TTLK table(path.c_str());
     LoadWhole(table, path);
     std::string error;
-    if (!args.output.empty() && args.output != "-") {
+    if (toFile) {
         if (!tlk::ExportTable(table, page, format, options, args.output, &error))
             throw Failure{error};
+        if (saying) {
+            Output out;
+            out.Line(WroteLine(table.GetCount(), args.output));
+            out.Finish();
+        }
         return ExitOk;
     }
     const tlk::TextSink toStdout = [](std::string_view piece, std::string *reason) {
@@ -63,34 +72,62 @@ int RunExport(const Args &args) {
 
 int RunImport(const Args &args) {
     const char *usage =
-        "usage: tlktool import TEXTFILE -o TABLE [--format jsonl|csv|po] [--base TABLE]";
-    if (args.positional.size() != 2 || args.output.empty()) throw UsageError{usage};
+        "usage: tlktool import TEXTFILE -o TABLE [--format jsonl|csv|po] [--base TABLE] "
+        "[--base-codepage NAME] [--force]";
+    if (args.positional.size() != 2) throw UsageError{usage};
+    NeedOutput(args);
     const std::string &path = args.positional[1];
     const tlk::TextFormat format = ChooseFormat(args, path, "the input");
     const bool po = format == tlk::TextFormat::Po;
     if (po && args.base.empty())
         throw UsageError{"a PO file is read onto the table it was made from: add --base TABLE"};
     if (!po && !args.base.empty()) throw UsageError{"--base belongs to PO files"};
+    if (args.force && args.base.empty()) throw UsageError{"--force belongs to a PO file's --base"};
+    if (args.base.empty() && !args.baseCodePage.empty())
+        throw UsageError{"--base-codepage belongs to a PO file's --base"};
+    const platform::CodePage &page = platform::CodePage::Active();
+    platform::CodePage basePage = page;
+    if (!args.baseCodePage.empty() &&
+        !platform::CodePage::Load(args.baseCodePage.c_str(), &basePage))
+        throw UsageError{"unknown or multi-byte code page " + args.baseCodePage};
+    CheckOutput(args.output,
+                po ? std::vector<std::string>{path, args.base} : std::vector<std::string>{path});
 
     TTLK base(args.base.c_str());
     tlk::ImportOptions options;
+    std::vector<std::uint32_t> keptBytes;
     if (po) {
-        LoadWhole(base, args.base);
+        try {
+            base.LoadData();
+        } catch (GlobalExceptions::Exception *e) {
+            FailAbout(args.base, e);
+        }
+        ReportDamage(base, args.base, !args.force);
         options.base = &base;
+        options.basePage = &basePage;
+        options.keptBytes = &keptBytes;
     }
     TTLK table;
     std::string error;
-    if (!tlk::ImportTable(path, format, platform::CodePage::Active(), options, &table, &error))
-        throw Failure{error};
+    if (!tlk::ImportTable(path, format, page, options, &table, &error)) throw Failure{error};
+    if (!keptBytes.empty()) {
+        std::string entries;
+        for (std::size_t k = 0; k < keptBytes.size() && k < 10; ++k)
+            entries += (k == 0 ? "" : ", ") + std::to_string(keptBytes[k]);
+        if (keptBytes.size() > 10) entries += ", ...";
+        std::fprintf(stderr,
+                     "tlktool: %zu untranslated %s (%s) keep%s the bytes of %s: %s has no "
+                     "character for some of their letters\n",
+                     keptBytes.size(), keptBytes.size() == 1 ? "entry" : "entries", entries.c_str(),
+                     keptBytes.size() == 1 ? "s" : "", basePage.Name().c_str(),
+                     page.Name().c_str());
+    }
     // The records exactly as imported, through a temporary file that replaces OUT only
     // once complete and reported.
     const tlk::TableView view(table);
     tlk::TableWriter writer;
     for (std::uint32_t i = 0; i < view.Count(); ++i) writer.Keep(view, i);
-    WriteTable(writer, args.output, [&](Output &out) {
-        out.Line("wrote " + std::to_string(writer.Count()) + " entries to " +
-                 OutputName(args.output));
-    });
+    WriteTable(writer, args.output, [](Output &) {});
     return ExitOk;
 }
 

@@ -57,6 +57,14 @@ const StaticMemAllocGuard staticMemAllocGuard;
 
 EWin32Error::EWin32Error(const char *operation, const char *location) {
     const int code = platform::LastErrorCode();  // first, before anything can change it
+    SystemCode = code;
+    const char *op = OrEmpty(operation);
+    if (std::strcmp(op, "CreateFile") == 0)
+        FailedStep = Step::Open;
+    else if (std::strcmp(op, "ReadFile") == 0 || std::strcmp(op, "SetFilePointer") == 0)
+        FailedStep = Step::Read;
+    else if (std::strcmp(op, "WriteFile") == 0 || std::strcmp(op, "FlushFileBuffers") == 0)
+        FailedStep = Step::Write;
 
     // Room for the format, both names and the longest reason the buffer can hold,
     // so that the composed text is never cut.
@@ -118,14 +126,20 @@ void EMemAllocError::operator delete(void *block) noexcept {
     if (block != nullptr && block != StaticMemAllocStorage) platform::GlobalRelease(block);
 }
 
-ETLKError::ETLKError(const char *location, const char *reason) {
+ETLKError::ETLKError(const char *location, const char *reason, Kind kind) : ErrorKind(kind) {
     const std::size_t size = 33 + Length(location) + Length(reason);
     Message = static_cast<char *>(platform::GlobalAllocZeroed(size));
-    if (Message != nullptr)
+    if (Message != nullptr) {
         std::snprintf(Message, size, "ETLKError raised in %s\nReason: %s", OrEmpty(location),
                       OrEmpty(reason));
-    else
+        ReasonAt = std::strlen(Message) - Length(reason);
+    } else {
         Message = const_cast<char *>(NoFreeMemoryText);
+    }
+}
+
+const char *ETLKError::Reason() const {
+    return Message == NoFreeMemoryText ? Message : Message + ReasonAt;
 }
 
 ETLKError::~ETLKError() {
@@ -145,10 +159,10 @@ void RaiseMemAllocError(const char *location) {
     throw new EMemAllocError(location);
 }
 
-void RaiseTLKError(const char *location, const char *reason) {
+void RaiseTLKError(const char *location, const char *reason, ETLKError::Kind kind) {
     void *block = ::operator new(sizeof(ETLKError), std::nothrow);
     if (block == nullptr) RaiseMemAllocError(location);
-    throw new (block) ETLKError(location, reason);
+    throw new (block) ETLKError(location, reason, kind);
 }
 
 }  // namespace GlobalExceptions

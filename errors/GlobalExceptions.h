@@ -24,8 +24,16 @@ public:
     EWin32Error(const char *operation, const char *location);
     ~EWin32Error() override;
 
+    // The system's error code (0 when none was set) and what was being done, for
+    // callers that word the failure themselves.
+    enum class Step { Open, Read, Write, Other };
+    int Code() const { return SystemCode; }
+    Step Failed() const { return FailedStep; }
+
 private:
     char *ReasonBuffer = nullptr;
+    int SystemCode = 0;
+    Step FailedStep = Step::Other;
 };
 
 // Memory could not be had. Objects come from global memory, falling back to the
@@ -42,8 +50,19 @@ public:
 // A rule of the talk table was broken.
 class ETLKError : public Exception {
 public:
-    ETLKError(const char *location, const char *reason);
+    // NotATable: the file does not begin with the table's signature; Damaged: its header
+    // claims what the file cannot hold.
+    enum class Kind { Rule, NotATable, Damaged };
+    ETLKError(const char *location, const char *reason, Kind kind = Kind::Rule);
     ~ETLKError() override;
+
+    Kind GetKind() const { return ErrorKind; }
+    // The reason alone, without the location.
+    const char *Reason() const;
+
+private:
+    Kind ErrorKind;
+    std::size_t ReasonAt = 0;  // where the reason begins in Message
 };
 
 extern char StaticMemAllocText[512];
@@ -56,6 +75,7 @@ extern const char NoFreeMemoryText[];
 
 [[noreturn]] void RaiseWin32Error(const char *operation, const char *location);
 [[noreturn]] void RaiseMemAllocError(const char *location);
-[[noreturn]] void RaiseTLKError(const char *location, const char *reason);
+[[noreturn]] void RaiseTLKError(const char *location, const char *reason,
+                                ETLKError::Kind kind = ETLKError::Kind::Rule);
 
 }  // namespace GlobalExceptions

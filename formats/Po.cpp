@@ -174,8 +174,16 @@ std::size_t SkipBlanks(std::string_view line, std::size_t from) {
 
 class PoReader {
 public:
-    PoReader(LineReader &reader, const platform::CodePage &page, TTLK &base, TableImage &image)
-        : reader_(reader), page_(page), base_(base), image_(image) {}
+    PoReader(LineReader &reader, const platform::CodePage &page, TTLK &base,
+             const platform::CodePage &basePage, TableImage &image,
+             std::vector<std::uint32_t> *keptBytes)
+        : reader_(reader),
+          page_(page),
+          basePage_(basePage),
+          samePage_(page.Name() == basePage.Name()),
+          base_(base),
+          image_(image),
+          keptBytes_(keptBytes) {}
 
     void Run() {
         count_ = base_.GetCount();
@@ -356,24 +364,31 @@ private:
         const char *text = base_.GetText(k);
         const std::uint32_t size = base_.GetTextSize(k);
         std::string_view id;
-        if (!ToBytes(m.id, &id, &error) || id.size() != size ||
-            (size != 0 && std::memcmp(id.data(), text, size) != 0))
-            Fail(m.idAt, "this msgid is not the text of entry " + m.context +
-                             " in the base table: the PO file was made from another table");
-        if (m.fuzzy || m.str.empty()) return;
-        std::string_view str;
-        if (!ToBytes(m.str, &str, &error)) Fail(m.strAt, error.Describe(page_.Name()));
+        if (!ToBytes(basePage_, m.id, &id, &error) || id.size() != size ||
+            (size != 0 && std::memcmp(id.data(), text, size) != 0)) {
+            std::string what = "this msgid is not the text of entry " + m.context +
+                               " in the base table (read in " + basePage_.Name() + ")";
+            if (!poPage_.empty() && poPage_ != basePage_.Name())
+                what += ", and the PO file was made from a table read in " + poPage_;
+            Fail(m.idAt, what + ": the PO file was made from another table or code page");
+        }
         // A translation that is the text itself (msgen copies every text) changes nothing.
-        if (str.size() == size && (size == 0 || std::memcmp(str.data(), text, size) == 0)) return;
+        if (m.fuzzy || m.str.empty() || m.str == m.id) return;
+        std::string_view str;
+        if (!ToBytes(page_, m.str, &str, &error)) Fail(m.strAt, error.Describe(page_.Name()));
+        if (samePage_ && str.size() == size &&
+            (size == 0 || std::memcmp(str.data(), text, size) == 0))
+            return;
         translated_.push_back({k, translations_.size(), str.size()});
         translations_ += str;
     }
 
     // utf8 in the code page, in a buffer that is kept from message to message.
-    bool ToBytes(std::string_view utf8, std::string_view *bytes, platform::TextError *error) {
+    bool ToBytes(const platform::CodePage &page, std::string_view utf8, std::string_view *bytes,
+                 platform::TextError *error) {
         if (bytes_.size() < utf8.size()) bytes_.resize(utf8.size());
         std::size_t written = 0;
-        if (!page_.FromUtf8(utf8, bytes_.data(), &written, error)) return false;
+        if (!page.FromUtf8(utf8, bytes_.data(), &written, error)) return false;
         *bytes = {bytes_.data(), written};
         return true;
     }
@@ -387,6 +402,14 @@ private:
             lower.substr(at + 8, lower.find_first_of(" \n;", at + 8) - at - 8);
         if (charset != "utf-8" && charset != "utf8" && charset != "charset")
             Fail(m.strAt, "the PO file is in " + charset + "; expected UTF-8");
+        // The page of the table the file was exported from, to name it when a msgid
+        // does not match.
+        const std::string key = "x-code-page:";
+        if (const std::size_t page = lower.find(key); page != std::string::npos) {
+            std::size_t from = m.str.find_first_not_of(' ', page + key.size());
+            if (from != std::string::npos)
+                poPage_ = m.str.substr(from, m.str.find_first_of(" \n", from) - from);
+        }
     }
 
     void Build() {
@@ -408,13 +431,26 @@ private:
                 // A changed text takes the flags a save computes for an edited entry.
                 record.Unk1 = PlainUnk1(record.Size, record.Misc[0]);
                 record.Offset = PlainOffset(record.Size, newPosition);
-            } else if (plainOffset) {
-                record.Offset = PlainOffset(record.Size, newPosition);
+            } else {
+                if (plainOffset) record.Offset = PlainOffset(record.Size, newPosition);
+                if (!samePage_) text = InImportPage(i, text, record.Size);
             }
             if (!image_.Add(record, text)) throw InputError{"not enough memory for the table"};
             oldPosition += oldSize;
             newPosition += record.Size;
         }
+    }
+
+    // An untranslated text of the base, in the page the table is imported in; its own
+    // bytes where that page lacks one of its characters.
+    const char *InImportPage(std::uint32_t index, const char *text, std::uint32_t size) {
+        const std::string utf8 = basePage_.ToUtf8(text, size);
+        platform::TextError error;
+        converted_.clear();
+        if (page_.FromUtf8(utf8, &converted_, &error) && converted_.size() == size)
+            return converted_.c_str();
+        if (keptBytes_ != nullptr) keptBytes_->push_back(index);
+        return text;
     }
 
     [[noreturn]] void Fail(std::string_view line, std::size_t offset, const std::string &what) {
@@ -431,8 +467,13 @@ private:
 
     LineReader &reader_;
     const platform::CodePage &page_;
+    const platform::CodePage &basePage_;
+    const bool samePage_;
     TTLK &base_;
     TableImage &image_;
+    std::vector<std::uint32_t> *keptBytes_;
+    std::string poPage_;  // X-Code-Page of the header, if any
+    std::string converted_;
     std::uint32_t count_ = 0;
     std::vector<std::uint64_t> firstLine_;
     Message message_, ended_;
@@ -443,8 +484,10 @@ private:
 
 }  // namespace
 
-void ReadPo(LineReader &reader, const platform::CodePage &page, TTLK &base, TableImage &image) {
-    PoReader(reader, page, base, image).Run();
+void ReadPo(LineReader &reader, const platform::CodePage &page, TTLK &base,
+            const platform::CodePage &basePage, TableImage &image,
+            std::vector<std::uint32_t> *keptBytes) {
+    PoReader(reader, page, base, basePage, image, keptBytes).Run();
 }
 
 }  // namespace tlk

@@ -125,7 +125,9 @@ bool ReadText(const std::string &path, TextFormat format, const platform::CodePa
                 ReadCsv(reader, page, options.checkIndexes, *image);
                 break;
             case TextFormat::Po:
-                ReadPo(reader, page, *options.base, *image);
+                ReadPo(reader, page, *options.base,
+                       options.basePage != nullptr ? *options.basePage : page, *image,
+                       options.keptBytes);
                 break;
         }
     });

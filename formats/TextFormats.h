@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/CodePage.h"
 
@@ -47,6 +48,12 @@ struct ImportOptions {
     // PO: the table the PO was made from. Its entries are the result's, with the
     // translated messages' texts in place of theirs.
     TTLK *base = nullptr;
+    // PO: the page base was read in, when not the page the table is imported in. Each
+    // msgid is compared with base's text in this page; an untranslated entry gets its
+    // text in the import's page, or keeps its bytes where that page lacks a character
+    // (its index then goes to keptBytes).
+    const platform::CodePage *basePage = nullptr;
+    std::vector<std::uint32_t> *keptBytes = nullptr;
     // JSON lines and CSV: each entry's index must be the next number (0, 1, 2, ...).
     // Off, the indexes are read but not checked, and the entries are taken in order.
     bool checkIndexes = true;

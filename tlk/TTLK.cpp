@@ -120,7 +120,8 @@ void TTLK::LoadTable() {
 
     if (Header.Reserved != 0 || std::memcmp(Header.Signature, ExpectedSignature, 8) != 0) {
         platform::CloseFile(file);
-        RaiseTLKError("TTLK::LoadTable", "this is a not TLK file!");
+        RaiseTLKError("TTLK::LoadTable", "this is a not TLK file!",
+                      GlobalExceptions::ETLKError::Kind::NotATable);
     }
 
     const std::uint64_t capacity = std::uint64_t{Header.EntryCount} + CapacitySlack;
@@ -140,7 +141,7 @@ void TTLK::LoadTable() {
             std::snprintf(reason, sizeof reason,
                           "the table is damaged: it claims %u entries, more than a table can hold",
                           Header.EntryCount);
-        RaiseTLKError("TTLK::LoadTable", reason);
+        RaiseTLKError("TTLK::LoadTable", reason, GlobalExceptions::ETLKError::Kind::Damaged);
     }
     Capacity = static_cast<std::uint32_t>(capacity);
     void *entries = platform::HeapAllocZeroed(capacity * sizeof(TLKEntry));

@@ -1,10 +1,12 @@
 #include "app/views/StatusPanels.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 
 #include "app/document/TableDocument.h"
+#include "tlk/TableDamage.h"
 
 TStatusPanels::TStatusPanels(QStatusBar *bar, TTableDocument &document)
     : QObject(bar), document_(document) {
@@ -72,6 +74,14 @@ TStatusPanels::TStatusPanels(QStatusBar *bar, TTableDocument &document)
             ShowMessage(
                 (undone ? QStringLiteral("Undone: %1") : QStringLiteral("Redone: %1")).arg(step));
         });
+    // The table reads what its file lacks as zeros, which look like texts of its own:
+    // said once, when such a table opens.
+    connect(&document, &TTableDocument::opened, this, [this](const QString &path) {
+        tlk::TableDamage damage;
+        if (tlk::InspectTable(document_.Table(), path.toStdString(), &damage) && damage.Any())
+            ShowMessage(
+                QString::fromStdString(damage.Describe(QFileInfo(path).fileName().toStdString())));
+    });
     ShowTotal();
     ShowCodePage();
 }

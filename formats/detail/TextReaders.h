@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/TextFormats.h"
 #include "formats/detail/TextInput.h"
@@ -80,6 +81,9 @@ void ReadJsonLines(LineReader &reader, const platform::CodePage &page, bool chec
                    TableImage &image);
 void ReadCsv(LineReader &reader, const platform::CodePage &page, bool checkIndexes,
              TableImage &image);
-void ReadPo(LineReader &reader, const platform::CodePage &page, TTLK &base, TableImage &image);
+// page: the page the translations are written in; basePage: the one base was read in.
+void ReadPo(LineReader &reader, const platform::CodePage &page, TTLK &base,
+            const platform::CodePage &basePage, TableImage &image,
+            std::vector<std::uint32_t> *keptBytes);
 
 }  // namespace tlk

@@ -165,3 +165,48 @@ TEST_F(CliCheck, JsonLinesReadBackInAnotherReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script sets findings aside without the editor: the fingerprint it sees in JSON lines
+// is the one the ignore file keeps, and a finding the table does not have is an error.
+TEST_F(CliCheck, FindingsAreIgnoredFromTheCommandLine) {
+    const Result json = Run({"check", table_, "--reference", reference_, "--format", "jsonl"});
+    const std::string lead = "{\"index\":0,\"check\":\"tokens\",\"fingerprint\":\"";
+    const std::size_t at = json.out.find(lead);
+    ASSERT_NE(at, std::string::npos) << json.out;
+    const std::string fingerprint = json.out.substr(at + lead.size(), 16);
+    ASSERT_EQ(fingerprint.find_first_not_of("0123456789abcdef"), std::string::npos);
+
+    const Result ignore = Run({"check", table_, "--reference", reference_, "--ignore", "0:tokens"});
+    EXPECT_EQ(ignore.exit, 1);  // the inconsistent finding is still there
+    EXPECT_EQ(ignore.out,
+              "1 inconsistent: \"Farewell.\" is translated 2 ways: \"Adieu.\" (1), "
+              "\"Au revoir.\" (3)\n");
+    const std::string file = table_ + ".ignore.jsonl";
+    EXPECT_EQ(ignore.err,
+              "ignored 1 finding in " + file + "\ninconsistent: 1\n1 finding, 1 ignored\n");
+    EXPECT_NE(ReadBytes(file).find("{\"index\":0,\"check\":\"tokens\",\"fingerprint\":\"" +
+                                   fingerprint + "\""),
+              std::string::npos)
+        << ReadBytes(file);
+
+    const std::string before = ReadBytes(file);
+    const struct {
+        std::string list;
+        int exit;
+        std::string error;
+    } wrong[] = {
+        {"2:tokens", 3, "tlktool: --ignore: entry 2 has no tokens finding\n"},
+        {"1:frobs", 2, "tlktool: --ignore: unknown check 'frobs'"},
+        {"tokens", 2, "tlktool: --ignore takes INDEX:CHECK, not 'tokens'"},
+    };
+    for (const auto &w : wrong) {
+        const Result r = Run({"check", table_, "--reference", reference_, "--ignore", w.list});
+        EXPECT_EQ(r.exit, w.exit) << w.list;
+        EXPECT_EQ(r.err.rfind(w.error, 0), 0u) << r.err;
+    }
+    EXPECT_EQ(ReadBytes(file), before);  // a refused list changes nothing
+}
+
+}  // namespace

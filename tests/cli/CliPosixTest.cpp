@@ -83,19 +83,23 @@ TEST_F(CliTest, AHugeClaimedTextIsWrittenInPieces) {
         dir_.Write("t.tlk", HeaderBytes(1, 60) + RecordBytes(7, "", 0, 0xFFFFFFFEu, 0) + "abc");
     const std::string &empty = dir_.Write("empty.tlk", HeaderBytes(0, 20));
     const std::vector<std::string> names = {"empty.tlk", "stderr", "stdout", "t.tlk"};
+    // The text the record claims is not in the file, and the tool says so first.
+    const std::string cut = "tlktool: " + table +
+                            " ends at byte 63: entry 0 has a text past the end, read as zero "
+                            "bytes\n";
     constexpr std::int64_t Limit = 1 << 20;
     for (const char *extension : {"jsonl", "csv", "po"}) {
         const std::string &out = dir_.File(std::string("t.") + extension);
         const Result r = Run({"export", table, "-o", out}, Limit);
         EXPECT_EQ(r.exit, 3) << extension << ": " << r.err;
-        EXPECT_EQ(r.err, "tlktool: " + out + ": cannot write: File too large\n") << extension;
+        EXPECT_EQ(r.err, cut + "tlktool: " + out + ": cannot write: File too large\n") << extension;
         EXPECT_EQ(dir_.Names(), names) << extension;
     }
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"dump", table}, {"export", table}, {"diff", table, empty}}) {
         const Result r = Run(args, Limit);
         EXPECT_EQ(r.exit, 3) << args[0] << ": " << r.err;
-        EXPECT_EQ(r.err, "tlktool: cannot write the output: File too large\n") << args[0];
+        EXPECT_EQ(r.err, cut + "tlktool: cannot write the output: File too large\n") << args[0];
         EXPECT_EQ(r.out.size(), static_cast<std::size_t>(Limit)) << args[0];
         EXPECT_EQ(dir_.Names(), names) << args[0];
     }
@@ -155,13 +159,13 @@ TEST_F(CliTest, OutputToDevicesAndStandardOutput) {
     EXPECT_EQ(full.exit, 3);
     EXPECT_EQ(full.err, "tlktool: /dev/full: cannot write: No space left on device\n");
 
-    // A table to stdout: the report goes to stderr.
+    // A table to stdout or a device is the answer: no line says what was written.
     const std::string &jsonl = dir_.File("t.jsonl");
     ASSERT_EQ(Run({"export", table, "-o", jsonl}).exit, 0);
     const Result imported = RunTo(dir_, {"import", jsonl, "-o", "-"}, "");
     EXPECT_EQ(imported.exit, 0) << imported.err;
     EXPECT_EQ(imported.out, bytes);
-    EXPECT_EQ(imported.err, "wrote 8 entries to standard output\n");
+    EXPECT_EQ(imported.err, "");
     const Result appended = RunTo(dir_, {"append", table, table, "-o", "/dev/null"}, "");
     EXPECT_EQ(appended.exit, 0) << appended.err;
     EXPECT_EQ(appended.out.rfind("addition 0: entry 8\n", 0), 0u) << appended.out;
@@ -192,7 +196,7 @@ TEST_F(CliTest, TheLongestFileNamesCanBeWritten) {
         EXPECT_EQ(ReadBytes(tlk), bytes) << length;
         const Result appended = Run({"append", table, table, "-o", tlk});
         EXPECT_EQ(appended.exit, 0) << length << ": " << appended.err;
-        const Result merged = Run({"merge", table, table, tlk, "-o", tlk});
+        const Result merged = Run({"merge", table, tlk, table, "-o", tlk});
         EXPECT_EQ(merged.exit, 0) << length << ": " << merged.err;
         const Result sample = Run({"sample", tlk, "--force"});
         EXPECT_EQ(sample.exit, 0) << length << ": " << sample.err;
@@ -309,3 +313,55 @@ TEST_F(CliTest, SpreadsheetCsvOpenedAsTheReadmeSaysKeepsEveryCell) {
 }
 
 }  // namespace
+
+// The translator's round trip: an English table in windows-1252 made into a PO, every
+// message copied by msgen and one translated into Russian by hand, imported as a
+// windows-1251 table onto the English one.
+TEST_F(CliTest, PoTranslatedIntoAnotherCodePageImportsOntoItsBase) {
+    if (!HasPosixTools()) GTEST_SKIP() << "no msgen here";
+    const std::string &en = dir_.Write("en.tlk", TableBuilder()
+                                                     .Entry("Hello")
+                                                     .Entry("The caf\xE9 is open")
+                                                     .Entry("Goodbye", "npc_bye", 4)
+                                                     .Entry("5 \x80 a night")
+                                                     .Bytes());
+    const std::string &po = dir_.File("ru.po");
+    ASSERT_EQ(Run({"--codepage", "windows-1252", "export", en, "-o", po}).exit, 0);
+    const std::string &copied = dir_.File("copied.po");
+    ASSERT_EQ(std::system(("msgen " + Quote(po) + " -o " + Quote(copied)).c_str()), 0);
+    std::string text = ReadBytes(copied);
+    const std::string english = "msgctxt \"2\"\nmsgid \"Goodbye\"\nmsgstr \"Goodbye\"\n";
+    ASSERT_NE(text.find(english), std::string::npos) << text;
+    text.replace(text.find(english), english.size(),
+                 "msgctxt \"2\"\nmsgid \"Goodbye\"\nmsgstr \"\xD0\x94\xD0\xBE "
+                 "\xD1\x81\xD0\xB2\xD0\xB8\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x8F\"\n");
+    WriteBytes(po, text);
+    ASSERT_EQ(std::system(("msgfmt --check -o /dev/null " + Quote(po)).c_str()), 0);
+
+    // The base read in the new table's page: its é is another letter there.
+    const std::string &ru = dir_.File("ru.tlk");
+    const Result wrongPage =
+        Run({"import", po, "-o", ru, "--base", en, "--codepage", "windows-1251"});
+    EXPECT_EQ(wrongPage.exit, 3);
+    EXPECT_NE(wrongPage.err.find("is not the text of entry 1 in the base table (read in "
+                                 "windows-1251), and the PO file was made from a table read in "
+                                 "windows-1252"),
+              std::string::npos)
+        << wrongPage.err;
+
+    const Result r = Run({"import", po, "-o", ru, "--base", en, "--base-codepage", "windows-1252",
+                          "--codepage", "windows-1251"});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    // windows-1251 has no é: that untranslated entry keeps its bytes, and says so.
+    EXPECT_EQ(r.err,
+              "tlktool: 1 untranslated entry (1) keeps the bytes of windows-1252: windows-1251 "
+              "has no character for some of their letters\n");
+    const std::string &expected = dir_.Write(
+        "expected.tlk", TableBuilder()
+                            .Entry("Hello")
+                            .Entry("The caf\xE9 is open")
+                            .Entry("\xC4\xEE \xF1\xE2\xE8\xE4\xE0\xED\xE8\xFF", "npc_bye", 4)
+                            .Entry("5 \x88 a night")  // the euro sign of 1251
+                            .Bytes());
+    EXPECT_EQ(ReadBytes(ru), ReadBytes(expected));
+}

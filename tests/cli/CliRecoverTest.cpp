@@ -1,4 +1,6 @@
 // tlktool recover: the editor's journals listed and replayed from the command line.
+#include <filesystem>
+
 #include "cli/CliFixture.h"
 #include "journal/Journal.h"
 #include "support/JournalFiles.h"
@@ -44,17 +46,62 @@ TEST_F(CliRecover, ListsTheJournals) {
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.out.rfind(journal_ + ": unsaved changes to " + base_ + " from ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find(" (2 changes)\n"), std::string::npos) << r.out;
-    // An empty or missing folder lists nothing.
-    const Result none = Run({"recover", "--list", "--folder", dir_.Path() + "/none"});
+    // An empty folder says so; a folder that is not there is a slip in its name.
+    const std::string &empty = dir_.File("empty");
+    std::filesystem::create_directory(empty);
+    const Result none = Run({"recover", "--list", "--folder", empty});
     EXPECT_EQ(none.exit, 0);
     EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "no journals in " + empty + "\n");
+    const Result missing = Run({"recover", "--list", "--folder", dir_.Path() + "/none"});
+    EXPECT_EQ(missing.exit, 3);
+    EXPECT_EQ(missing.err, "tlktool: " + dir_.Path() + "/none: no such folder\n");
+}
+
+// Recovered over its own table, the journal is done with; recovered elsewhere it stays
+// until discarded, and then the list is empty.
+TEST_F(CliRecover, AJournalEndsWithItsTableOrWhenDiscarded) {
+    const Result elsewhere = Run({"recover", journal_, "-o", dir_.File("copy.tlk")});
+    ASSERT_EQ(elsewhere.exit, 0) << elsewhere.err;
+    EXPECT_NE(elsewhere.out.find("kept " + journal_ + ": tlktool recover --discard "),
+              std::string::npos)
+        << elsewhere.out;
+    EXPECT_TRUE(std::filesystem::exists(journal_));
+
+    const Result over = Run({"recover", journal_, "-o", base_});
+    ASSERT_EQ(over.exit, 0) << over.err;
+    EXPECT_EQ(ReadBytes(base_), ReadBytes(expected_));
+    EXPECT_FALSE(std::filesystem::exists(journal_));
+    const Result list = Run({"recover", "--list", "--folder", Folder()});
+    EXPECT_EQ(list.out, "");  // not "cannot be restored": there is nothing left to restore
+    EXPECT_EQ(list.err, "no journals in " + Folder() + "\n");
+}
+
+TEST_F(CliRecover, DiscardRemovesAJournalButNotOneInUse) {
+    const Result r = Run({"recover", "--discard", journal_});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "removed " + journal_ + " (2 changes)\n");
+    EXPECT_FALSE(std::filesystem::exists(journal_));
+    EXPECT_EQ(ReadBytes(base_), TableBuilder().Entry("one").Entry("two").Bytes());
+    EXPECT_EQ(Run({"recover", "--discard", journal_}).exit, 3);  // gone already
+
+    tlk::JournalBase start;
+    std::string error;
+    ASSERT_TRUE(tlk::JournalBase::OfFile(base_, "windows-1252", &start, &error)) << error;
+    tlk::JournalWriter writer;  // this process writes it
+    ASSERT_TRUE(writer.Begin(Folder(), start, &error)) << error;
+    const Result inUse = Run({"recover", "--discard", writer.Path()});
+    EXPECT_EQ(inUse.exit, 3);
+    EXPECT_NE(inUse.err.find(" is still being written by process "), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(writer.Path()));
 }
 
 TEST_F(CliRecover, WritesTheRecoveredTable) {
     const std::string &out = dir_.File("out.tlk");
     const Result r = Run({"recover", journal_, "-o", out});
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, "recovered 2 changes: wrote 3 entries to " + out + "\n");
+    EXPECT_EQ(r.out, "wrote 3 entries to " + out + " (2 changes recovered)\nkept " + journal_ +
+                         ": tlktool recover --discard " + journal_ + " removes it\n");
     EXPECT_EQ(ReadBytes(out), ReadBytes(expected_));
     EXPECT_EQ(ReadBytes(base_), TableBuilder().Entry("one").Entry("two").Bytes());
 }
@@ -66,7 +113,7 @@ TEST_F(CliRecover, ATornJournalRecoversItsWholeSteps) {
     const Result r = Run({"recover", journal_, "-o", out});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.err, "tlktool: " + journal_ + ": the last change was cut off and is dropped\n");
-    EXPECT_EQ(r.out, "recovered 1 change: wrote 2 entries to " + out + "\n");
+    EXPECT_EQ(r.out.rfind("wrote 2 entries to " + out + " (1 change recovered)\n", 0), 0u);
     EXPECT_EQ(ReadBytes(out), TableBuilder().Entry("one").Entry("zwei").Bytes());
     const Result list = Run({"recover", "--list", "--folder", Folder()});
     EXPECT_NE(list.out.find("(1 change); the last change was cut off and is dropped\n"),

@@ -71,7 +71,7 @@ TEST_F(CliSpell, WrongCommandLinesAndFailures) {
         {{"spell", table_, "--dict", "en_US", "--format", "csv"}, 2, "unknown format csv"},
         {{"spell", table_, "--dict", "en_US", "--tokens", "("}, 2, "--tokens:"},
         {{"spell", "--list", table_}, 2, "usage: tlktool spell"},
-        {{"info", table_, "--dict", "en_US"}, 2, "--dict and --words belong to spell"},
+        {{"info", table_, "--dict", "en_US"}, 2, "--dict belongs to spell"},
         {{"check", table_, "--reference", reference_, "--checks", "spelling"}, 2, "tlktool spell"},
         {{"spell", table_, "--dict", "xx_XX"}, 3, "no dictionary xx_XX is installed"},
         {{"spell", dir_.File("gone.tlk"), "--dict", "en_US"}, 3, "gone.tlk"},

@@ -96,7 +96,7 @@ TEST_F(CliTest, DumpFromAndCountTogether) {
         {"8", "5", "t8t9", 0},   // a count past the end stops at the end
         {"10", "1", "", 0},      // from the end: nothing, and no error
         {"0", "0", "", 0},
-        {"11", "1", "", 3},      // past the end
+        {"11", "1", "", 2},      // past the end: a wrong command line
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -146,10 +146,10 @@ TEST_F(CliTest, FindAndItsExitCodes) {
 // Every failure names the file it is about, before the table's own text.
 TEST_F(CliTest, FailuresGoToStderrNamingTheirFile) {
     const std::string &missing = dir_.File("missing.tlk");
-    const std::string notFound =
-        "EWin32Error raised by CreateFile in "
-        "{91F0641D-B6CD-4eda-9F9A-74E0A62F0DE6}\nReason: " +
-        Line(platform::SystemErrorText(platform::ErrorFileNotFound));
+    std::string notFound = platform::SystemErrorText(platform::ErrorFileNotFound);
+    while (!notFound.empty() && (notFound.back() == '\n' || notFound.back() == '\r'))
+        notFound.pop_back();
+    notFound = "cannot open: " + notFound + "\n";
     for (const char *command : {"info", "dump", "export"}) {
         const Result r = Run({command, missing});
         EXPECT_EQ(r.exit, 3) << command;
@@ -159,20 +159,18 @@ TEST_F(CliTest, FailuresGoToStderrNamingTheirFile) {
     const std::string &notTlk = dir_.Write("x.tlk", "not a table");
     const Result bad = Run({"dump", notTlk});
     EXPECT_EQ(bad.exit, 3);
-    EXPECT_EQ(bad.err,
-              "tlktool: " + notTlk +
-                  ": ETLKError raised in TTLK::LoadTable\nReason: this is a not TLK file!\n");
+    EXPECT_EQ(bad.err, "tlktool: " + notTlk +
+                           ": not a TLK V3.0 table (it does not start with \"TLK V3.0\")\n");
     EXPECT_EQ(Run({"find", notTlk, "a"}).err, bad.err);
 
     // More entries than a table can hold is damage, not a want of memory.
     const std::string &claims = dir_.Write("claims.tlk", HeaderBytes(1000000000u, 20));
     const Result damaged = Run({"info", claims});
     EXPECT_EQ(damaged.exit, 3);
-    EXPECT_EQ(damaged.err,
-              "tlktool: " + claims +
-                  ": ETLKError raised in TTLK::LoadTable\nReason: the table is damaged: "
-                  "it claims 1000000000 entries, more than a file of 20 bytes can "
-                  "hold\n");
+    EXPECT_EQ(damaged.err, "tlktool: " + claims +
+                               ": the table is damaged: "
+                               "it claims 1000000000 entries, more than a file of 20 bytes can "
+                               "hold\n");
 
     // import: the base table and the output are named.
     const std::string &table = dir_.Write("t.tlk", BuildTlk({{"One"}}));
@@ -186,7 +184,7 @@ TEST_F(CliTest, FailuresGoToStderrNamingTheirFile) {
     const std::string nowhere = dir_.Path() + "/no/such/folder/out.tlk";
     const Result noFolder = Run({"import", jsonl, "-o", nowhere});
     EXPECT_EQ(noFolder.exit, 3);
-    EXPECT_EQ(noFolder.err, "tlktool: cannot create " + nowhere + ": " +
+    EXPECT_EQ(noFolder.err, "tlktool: " + nowhere + ": cannot create: " +
                                 Line(platform::SystemErrorText(platform::ErrorPathNotFound)));
     const Result exportNoFolder = Run({"export", table, "-o", nowhere + ".csv"});
     EXPECT_EQ(exportNoFolder.exit, 3);
@@ -197,7 +195,7 @@ TEST_F(CliTest, FailuresGoToStderrNamingTheirFile) {
          {std::vector<std::string>{}, {"frobnicate", "x"}, {"info"}, {"info", "a", "--case"}}) {
         const Result usage = Run(args);
         EXPECT_EQ(usage.exit, 2);
-        EXPECT_NE(usage.err.find("tlktool --help"), std::string::npos) << usage.err;
+        EXPECT_NE(usage.err.find(" --help'."), std::string::npos) << usage.err;
     }
     const Result help = Run({"--help"});
     EXPECT_EQ(help.exit, 0);
@@ -295,7 +293,7 @@ TEST_F(CliTest, DiffListsChangesAndExitsLikeDiff) {
 
     const Result missing = Run({"diff", pa, dir_.File("missing.tlk")});
     EXPECT_EQ(missing.exit, 3);
-    EXPECT_NE(missing.err.find(dir_.File("missing.tlk") + ": EWin32Error"), std::string::npos)
+    EXPECT_NE(missing.err.find(dir_.File("missing.tlk") + ": cannot open"), std::string::npos)
         << missing.err;
     EXPECT_EQ(Run({"diff", pa, pb, "--format", "xml"}).exit, 2);
     EXPECT_EQ(Run({"diff", pa}).exit, 2);
@@ -307,7 +305,9 @@ TEST_F(CliTest, AppendPrintsEachNewIndex) {
     const std::string &out = dir_.File("out.tlk");
     const Result r = Run({"append", base, more, "-o", out, "--reuse"});
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(r.out, "addition 0: entry 2\naddition 1: entry 1 (already in BASE)\n");
+    EXPECT_EQ(r.out,
+              "addition 0: entry 2\naddition 1: entry 1 (already in BASE)\nwrote 3 entries to " +
+                  out + "\n");
     EXPECT_EQ(ReadBytes(out), BuildTlk({{"Hello", "greet"}, {"Bye"}, {"New line", "npc", 4}}));
 
     EXPECT_EQ(Run({"append", base, more}).exit, 2);  // no -o
@@ -347,7 +347,8 @@ TEST_F(CliTest, AppendTakesJsonLinesAndCsv) {
         EXPECT_EQ(r.exit, 0) << additions[0] << ": " << r.err;
         EXPECT_EQ(r.out,
                   "addition 0: entry 2\naddition 1: entry 1 (already in BASE)\n"
-                  "addition 2: entry 3\n")
+                  "addition 2: entry 3\nwrote 4 entries to " +
+                      out + "\n")
             << additions[0];
         EXPECT_EQ(ReadBytes(out), expected) << additions[0];
     }
@@ -394,14 +395,17 @@ TEST_F(CliTest, MergeWritesOnlyWhatIsSettled) {
 
     const Result settled = Run({"merge", base, ours, theirs, "-o", out, "--prefer", "theirs"});
     EXPECT_EQ(settled.exit, 0) << settled.err;
-    EXPECT_EQ(settled.out, "settled for theirs: entry 1: changed on both sides, differently\n");
+    EXPECT_EQ(settled.out,
+              "settled for theirs: entry 1: changed on both sides, differently\nwrote 4 entries "
+              "to " +
+                  out + "\n");
     EXPECT_EQ(ReadBytes(out), BuildTlk({{"a"}, {"B2"}, {"c"}, {"d"}}));
 
     // Written over OURS itself, as a merge driver does.
     const std::string &clean = dir_.Write("clean.tlk", BuildTlk({{"A"}, {"b"}, {"c"}}));
     const Result merged = Run({"merge", base, clean, ours, "-o", clean});
     EXPECT_EQ(merged.exit, 0) << merged.err;
-    EXPECT_EQ(merged.out, "");
+    EXPECT_EQ(merged.out, "wrote 4 entries to " + clean + "\n");
     EXPECT_EQ(ReadBytes(clean), BuildTlk({{"A"}, {"B1"}, {"c"}, {"d"}}));
 
     EXPECT_EQ(Run({"merge", base, ours, theirs, "-o", out, "--prefer", "mine"}).exit, 2);
@@ -456,7 +460,7 @@ TEST_F(CliTest, CsvWithAByteOrderMarkImportsAndAppends) {
     const std::string &out = dir_.File("out.tlk");
     const Result appended = Run({"append", base, more, "-o", out});
     EXPECT_EQ(appended.exit, 0) << appended.err;
-    EXPECT_EQ(appended.out, "addition 0: entry 1\n");
+    EXPECT_EQ(appended.out, "addition 0: entry 1\nwrote 2 entries to " + out + "\n");
     EXPECT_EQ(ReadBytes(out), BuildTlk({{"Hello"}, {"New line", "npc", 4}}));
 }
 
@@ -486,7 +490,7 @@ TEST_F(CliTest, ImportRefusesBadInputAndLeavesTheOutput) {
     for (const std::vector<std::string> &args : usage) {
         const Result u = Run(args);
         EXPECT_EQ(u.exit, 2) << args[0] << " " << args.back() << ": " << u.err;
-        EXPECT_NE(u.err.find("tlktool --help"), std::string::npos) << u.err;
+        EXPECT_NE(u.err.find(" --help'."), std::string::npos) << u.err;
     }
     EXPECT_EQ(ReadBytes(out), "precious");
 }

@@ -450,7 +450,7 @@ TEST_F(TextFormats, BadInputNamesLineAndColumnAndChangesNothing) {
         {C, "windows-1251", csvHead + "0,,,,,,\"\xD0\x96, caf\xC3\xA9\"\r\n",
          "2:8: the code page windows-1251 has no character \"\xC3\xA9\" (U+00E9)"},
         {P, "windows-1252", poHead + "msgctxt \"1\"\nmsgid \"One\"\nmsgstr \"Eins\"\n",
-         "5:1: this msgid is not the text of entry 1 in the base table: the PO file was made from another table"},
+         "5:1: this msgid is not the text of entry 1 in the base table (read in windows-1252): the PO file was made from another table or code page"},
         {P, "windows-1252", poHead + "msgctxt \"2\"\nmsgid \"One\"\nmsgstr \"\"\n",
          "4:1: msgctxt \"2\" is not the index of an entry of the base table (0 to 1)"},
         {P, "windows-1252", poHead + "msgid \"One\"\nmsgstr \"\"\n", "4:1: expected msgctxt with the entry's index before msgid"},

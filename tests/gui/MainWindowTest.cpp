@@ -153,6 +153,23 @@ TEST_F(EditorTest, OpenShowsEveryEntryFromTheTableInItsRow) {
     EXPECT_EQ(files_.shown.back().offeredName, QString::fromStdString(path));
 }
 
+// A table cut short opens as it always did, the missing bytes as zeros, and the status
+// bar says once what is missing; a whole table says nothing there.
+TEST_F(EditorTest, OpenSaysWhatACutTableIsMissing) {
+    const std::string whole = WriteTable("whole.tlk", {{"0123456789"}, {"abcdefghij"}, {"ABCDE"}});
+    Open(whole);
+    const auto *message = main_->findChild<QLabel *>("PanelMessage");
+    EXPECT_EQ(message->text(), "");
+    const std::string cut = Path("cut.tlk");
+    WriteBytes(cut, ReadBytes(whole).substr(0, 155));
+    Open(cut);
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(Panel(1), "Total entries: 3");
+    EXPECT_TRUE(RowAt(1).text.startsWith("abcde")) << RowAt(1).text.toStdString();
+    EXPECT_EQ(message->text(), QString::fromUtf8("cut.tlk ends at byte 155: entries 1\u2013"
+                                                 "2 have texts past the end, read as zero bytes"));
+}
+
 TEST_F(EditorTest, OpenThatFailsShowsTheErrorAndLeavesNoTable) {
     const std::string good = WriteTable("good.tlk", NumberedEntries(2));
     Open(good);
