@@ -1,5 +1,6 @@
 #include "tlk/CodePageGuess.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -11,10 +12,19 @@ namespace tlk {
 std::string SuggestCodePage(const TTLK &table) {
     // Letters of the lower half are ASCII in every page; count how many letters come
     // from the upper half. Latin-script texts keep it small.
+    // A few megabytes tell the script as well as the whole table: a large table is read
+    // every so many entries, and a long text only at its start.
+    constexpr std::uint64_t Budget = std::uint64_t{4} << 20;
+    constexpr std::size_t LongestRead = 64 * 1024;
     std::array<std::uint64_t, 256> counts{};
     const std::uint32_t count = table.LoadedCount();
+    std::uint64_t total = 0;
     for (std::uint32_t i = 0; i < count; ++i)
-        for (const char c : table.TextView(i)) ++counts[static_cast<unsigned char>(c)];
+        total += std::min(table.TextView(i).size(), LongestRead);
+    const std::uint64_t stride = total / Budget + 1;
+    for (std::uint64_t i = 0; i < count; i += stride)
+        for (const char c : table.TextView(static_cast<std::uint32_t>(i)).substr(0, LongestRead))
+            ++counts[static_cast<unsigned char>(c)];
     std::uint64_t ascii = 0, upper = 0;
     for (int b = 'A'; b <= 'z'; ++b)
         if (b <= 'Z' || b >= 'a') ascii += counts[b];
