@@ -77,14 +77,20 @@ void WriteBytes(const std::string &bytes, const std::string &path) {
                       ": cannot write: " + platform::SystemErrorText(platform::LastErrorCode())};
 }
 
-// Deletes a journal, as the editor's Discard does; never one that an editor still writes.
-int Discard(const std::string &path) {
-    tlk::JournalReader reader;
+// Opens a journal that no running editor writes any more: one it still writes is that
+// editor's own.
+void OpenLeftJournal(const std::string &path, tlk::JournalReader &reader) {
     std::string error;
     if (!reader.Open(path, &error)) throw Failure{error};
     if (reader.WriterAlive())
         throw Failure{path + " is still being written by process " +
                       std::to_string(reader.Header().pid) + ": it belongs to that editor"};
+}
+
+// Deletes a journal, as the editor's Discard does; never one that an editor still writes.
+int Discard(const std::string &path) {
+    tlk::JournalReader reader;
+    OpenLeftJournal(path, reader);
     if (!platform::RemoveFile(path.c_str()))
         throw Failure{path +
                       ": cannot remove: " + platform::SystemErrorText(platform::LastErrorCode())};
@@ -131,11 +137,8 @@ int RunRecover(const Args &args) {
     CheckOutput(output, {path});
 
     tlk::JournalReader reader;
+    OpenLeftJournal(path, reader);
     std::string error;
-    if (!reader.Open(path, &error)) throw Failure{error};
-    if (reader.WriterAlive())
-        throw Failure{path + " is still being written by process " +
-                      std::to_string(reader.Header().pid) + ": it belongs to that editor"};
     if (reader.TornBytes() != 0)
         std::fprintf(stderr, "tlktool: %s: the last change was cut off and is dropped\n",
                      path.c_str());
