@@ -66,21 +66,27 @@ private:
 class SpellMenu : public QObject {
 public:
     SpellMenu(QPlainTextEdit *editor, TSpellCommands &spell, std::function<std::uint32_t()> entry)
-        : QObject(editor), editor_(editor), spell_(spell), entry_(std::move(entry)) {
+        : QObject(editor),
+          editor_(editor),
+          viewport_(editor->viewport()),
+          spell_(spell),
+          entry_(std::move(entry)) {
         // A click reaches the viewport, the Menu key the editor itself.
         editor->installEventFilter(this);
-        editor->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if ((watched != editor_ && watched != editor_->viewport()) ||
-            event->type() != QEvent::ContextMenu || !spell_.IsReady())
+        // The type first: the viewport's last events come while the editor is torn down,
+        // when it must not be called.
+        if (event->type() != QEvent::ContextMenu || (watched != editor_ && watched != viewport_) ||
+            !spell_.IsReady())
             return false;
         const auto *click = static_cast<QContextMenuEvent *>(event);
         // Where the menu is about, in the viewport's coordinates.
         QPoint at = click->pos();
-        if (watched == editor_) at = editor_->viewport()->mapFrom(editor_, at);
+        if (watched == editor_) at = viewport_->mapFrom(editor_, at);
         const QTextCursor cursor = click->reason() == QContextMenuEvent::Mouse
                                        ? editor_->cursorForPosition(at)
                                        : editor_->textCursor();
@@ -125,6 +131,7 @@ protected:
 
 private:
     QPlainTextEdit *editor_;
+    QWidget *viewport_;
     TSpellCommands &spell_;
     std::function<std::uint32_t()> entry_;
 };
