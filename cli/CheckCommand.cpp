@@ -1,6 +1,7 @@
 // tlktool check: a translated table against its original-language reference.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,14 +31,23 @@ std::string CheckNames() {
     return names;
 }
 
-// "tokens,newlines" as a set; throws UsageError for an unknown name.
-tlk::CheckSet ParseChecks(const std::string &option, const std::string &list) {
-    tlk::CheckSet set;
+// "a,b,,c" as its items, empty ones included.
+std::vector<std::string> CommaItems(const std::string &list) {
+    std::vector<std::string> items;
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = list.find(',', start);
-        const std::string key =
-            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        items.push_back(
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) return items;
+        start = comma + 1;
+    }
+}
+
+// "tokens,newlines" as a set; throws UsageError for an unknown name.
+tlk::CheckSet ParseChecks(const std::string &option, const std::string &list) {
+    tlk::CheckSet set;
+    for (const std::string &key : CommaItems(list)) {
         tlk::CheckId id;
         if (!tlk::CheckFromKey(key, &id))
             throw UsageError{option + ": unknown check '" + key + "'; the checks are " +
@@ -46,8 +56,6 @@ tlk::CheckSet ParseChecks(const std::string &option, const std::string &list) {
             throw UsageError{option + ": spelling is checked by tlktool spell; the checks are " +
                              CheckNames()};
         set[tlk::Bit(id)] = true;
-        if (comma == std::string::npos) break;
-        start = comma + 1;
     }
     return set;
 }
@@ -55,11 +63,7 @@ tlk::CheckSet ParseChecks(const std::string &option, const std::string &list) {
 // "12:tokens,40:length" as (index, check) pairs; throws UsageError for anything else.
 std::vector<std::pair<std::uint32_t, tlk::CheckId>> ParseIgnore(const std::string &list) {
     std::vector<std::pair<std::uint32_t, tlk::CheckId>> pairs;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', start);
-        const std::string item =
-            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    for (const std::string &item : CommaItems(list)) {
         const std::size_t colon = item.find(':');
         if (colon == std::string::npos)
             throw UsageError{"--ignore takes INDEX:CHECK, not '" + item + "'"};
@@ -67,8 +71,6 @@ std::vector<std::pair<std::uint32_t, tlk::CheckId>> ParseIgnore(const std::strin
         const tlk::CheckSet set = ParseChecks("--ignore", item.substr(colon + 1));
         for (const tlk::CheckInfo &info : tlk::AllChecks())
             if (set[tlk::Bit(info.id)]) pairs.emplace_back(index, info.id);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
     }
     return pairs;
 }
@@ -89,10 +91,7 @@ int RunCheck(const Args &args) {
 
     // main has selected --codepage, if given, as the process's page: the table's.
     const platform::CodePage &tablePage = platform::CodePage::Active();
-    platform::CodePage referencePage = tablePage;
-    if (!args.referenceCodePage.empty() &&
-        !platform::CodePage::Load(args.referenceCodePage.c_str(), &referencePage))
-        throw UsageError{"unknown or multi-byte code page " + args.referenceCodePage};
+    const platform::CodePage referencePage = PageOption(args.referenceCodePage);
 
     tlk::CheckOptions options;
     if (!args.checks.empty()) options.enabled = ParseChecks("--checks", args.checks);

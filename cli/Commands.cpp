@@ -129,6 +129,13 @@ void HintPage(const TTLK &table, const std::string &path) {
     if (!hint.empty()) std::fprintf(stderr, "tlktool: %s\n", hint.c_str());
 }
 
+platform::CodePage PageOption(const std::string &name) {
+    platform::CodePage page = platform::CodePage::Active();
+    if (!name.empty() && !platform::CodePage::Load(name.c_str(), &page))
+        throw UsageError{"unknown or multi-byte code page " + name};
+    return page;
+}
+
 std::string OutputName(const std::string &path) {
     return path == "-" ? "standard output" : path;
 }

@@ -9,6 +9,7 @@
 #include "cli/Args.h"
 #include "cli/Output.h"
 #include "errors/GlobalExceptions.h"
+#include "platform/CodePage.h"
 
 class TTLK;
 
@@ -54,6 +55,10 @@ void ReportDamage(TTLK &table, const std::string &path, bool refuse);
 std::string PageHint(const TTLK &table, const std::string &path);
 // The hint, if any, on stderr.
 void HintPage(const TTLK &table, const std::string &path);
+
+// The page an option names (--reference-codepage, --base-codepage), or the table's own
+// page when the option is not given; an unknown page is a UsageError.
+platform::CodePage PageOption(const std::string &name);
 
 // "-" is standard output; errors call it so.
 std::string OutputName(const std::string &path);

@@ -56,10 +56,7 @@ int RunSpell(const Args &args) {
         jsonl = args.format == "jsonl";
     }
     const platform::CodePage &tablePage = platform::CodePage::Active();
-    platform::CodePage referencePage = tablePage;
-    if (!args.referenceCodePage.empty() &&
-        !platform::CodePage::Load(args.referenceCodePage.c_str(), &referencePage))
-        throw UsageError{"unknown or multi-byte code page " + args.referenceCodePage};
+    const platform::CodePage referencePage = PageOption(args.referenceCodePage);
 
     // A folder that is not there is a slip in its name: the words would go unseen.
     std::error_code ec;

@@ -86,10 +86,7 @@ int RunImport(const Args &args) {
     if (args.base.empty() && !args.baseCodePage.empty())
         throw UsageError{"--base-codepage belongs to a PO file's --base"};
     const platform::CodePage &page = platform::CodePage::Active();
-    platform::CodePage basePage = page;
-    if (!args.baseCodePage.empty() &&
-        !platform::CodePage::Load(args.baseCodePage.c_str(), &basePage))
-        throw UsageError{"unknown or multi-byte code page " + args.baseCodePage};
+    const platform::CodePage basePage = PageOption(args.baseCodePage);
     CheckOutput(args.output,
                 po ? std::vector<std::string>{path, args.base} : std::vector<std::string>{path});
 
