@@ -314,8 +314,8 @@ namespace {
 // A slot of the answers: 0 is empty; otherwise the word's key (its hash without the low
 // two bits) with "taken" (2) and the answer (1) in them.
 constexpr std::uint64_t Taken = 2;
-constexpr std::size_t FirstAnswerSlots = 1u << 12;
-constexpr std::size_t MaxAnswerSlots = 1u << 21;  // 16 MiB
+// 4 MiB, made once: never moved as it fills, and emptied in a millisecond when half full.
+constexpr std::size_t AnswerSlots = 1u << 19;
 }  // namespace
 
 bool Dictionary::Recall(std::uint64_t key, bool *known) const {
@@ -333,18 +333,8 @@ bool Dictionary::Recall(std::uint64_t key, bool *known) const {
 }
 
 void Dictionary::Remember(std::uint64_t key, bool known) const {
-    if (answers_.empty()) answers_.assign(FirstAnswerSlots, 0);
-    if ((answerCount_ + 1) * 2 > answers_.size()) {
-        if (answers_.size() >= MaxAnswerSlots) {
-            ForgetAnswers();
-        } else {
-            std::vector<std::uint64_t> old(answers_.size() * 2, 0);
-            old.swap(answers_);
-            answerCount_ = 0;
-            for (const std::uint64_t slot : old)
-                if (slot != 0) Remember(slot & ~std::uint64_t{3}, (slot & 1) != 0);
-        }
-    }
+    if (answers_.empty()) answers_.assign(AnswerSlots, 0);
+    if ((answerCount_ + 1) * 2 > answers_.size()) ForgetAnswers();
     const std::size_t mask = answers_.size() - 1;
     for (std::size_t i = key & mask;; i = (i + 1) & mask) {
         if (answers_[i] != 0) continue;
@@ -361,8 +351,7 @@ void Dictionary::ForgetAnswers() const {
 
 bool Dictionary::IsKnown(std::string_view word) const {
     const std::lock_guard<std::mutex> lock(mutex_);
-    // The low bits of a slot hold its state: the probes start from the hash without them,
-    // so that a slot moved when the table grows is found where it is looked for.
+    // The low bits of a slot hold its state: the key is the hash without them.
     const std::uint64_t key = std::hash<std::string_view>()(word) & ~std::uint64_t{3};
     bool known = false;
     if (Recall(key, &known)) return known;
@@ -739,22 +728,50 @@ void AppendSpellingFindings(std::uint32_t index, std::string_view text,
 
 void SpellingTally::Clear() {
     words_.clear();
-    ids_.clear();
+    ids_.assign(256, {});
     chunks_.clear();
     spelled_ = 0;
     replaced_.clear();
+}
+
+std::int64_t SpellingTally::Find(std::string_view word, std::uint64_t hash) const {
+    const IdShard &shard = ids_[hash >> 56];
+    if (shard.slots.empty()) return -1;
+    const std::size_t mask = shard.slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const IdSlot &slot = shard.slots[i];
+        if (slot.id == 0) return -1;
+        if (slot.hash == hash && words_[slot.id - 1].word == word) return slot.id - 1;
+    }
+}
+
+void SpellingTally::Place(IdShard &shard, const IdSlot &slot) {
+    if ((shard.used + 1) * 2 > shard.slots.size()) {
+        std::vector<IdSlot> old(std::max<std::size_t>(16, shard.slots.size() * 2));
+        old.swap(shard.slots);
+        shard.used = 0;
+        for (const IdSlot &moved : old)
+            if (moved.id != 0) Place(shard, moved);
+    }
+    const std::size_t mask = shard.slots.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (shard.slots[i].id != 0) i = (i + 1) & mask;
+    shard.slots[i] = slot;
+    ++shard.used;
 }
 
 std::vector<std::uint32_t> SpellingTally::IdsOf(const std::vector<SpellingError> &errors) {
     std::vector<std::uint32_t> ids;
     ids.reserve(errors.size());
     for (const SpellingError &e : errors) {
-        auto found = ids_.find(e.word);
-        if (found == ids_.end()) {
-            found = ids_.emplace(e.word, static_cast<std::uint32_t>(words_.size())).first;
+        const std::uint64_t hash = std::hash<std::string_view>()(e.word);
+        std::int64_t id = Find(e.word, hash);
+        if (id < 0) {
+            id = static_cast<std::int64_t>(words_.size());
             words_.push_back({e.word});
+            Place(ids_[hash >> 56], {hash, static_cast<std::uint32_t>(id + 1)});
         }
-        ids.push_back(found->second);
+        ids.push_back(static_cast<std::uint32_t>(id));
     }
     return ids;
 }
@@ -821,8 +838,7 @@ bool SpellingTally::Learn(std::string_view word) {
 }
 
 std::int64_t SpellingTally::IdOf(std::string_view word) const {
-    const auto found = ids_.find(std::string(word));
-    return found == ids_.end() ? std::int64_t{-1} : std::int64_t{found->second};
+    return Find(word, std::hash<std::string_view>()(word));
 }
 
 std::span<const std::uint32_t> SpellingTally::EntryWords(std::uint32_t entry) const {

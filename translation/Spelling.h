@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -109,9 +110,9 @@ private:
     std::unordered_set<std::string> known_;  // personal and ignored words, UTF-8
     // What IsKnown answered: a table repeats its words, and Hunspell's answer costs
     // microseconds. Emptied when a word is added or ignored, and when it is half full.
-    // Open addressing over the words' 64-bit hashes, with the answer in the low bit:
-    // emptying a million answers is one fill of a flat array, where freeing as many
-    // strings one by one holds the caller for a second.
+    // Open addressing over the words' 64-bit hashes, with the answer in the low bit, in
+    // an array of fixed size: emptying it is one fill, where freeing as many strings one
+    // by one held the caller for a second, and it never moves its answers to grow.
     mutable std::vector<std::uint64_t> answers_;
     mutable std::size_t answerCount_ = 0;
     bool Recall(std::uint64_t key, bool *known) const;
@@ -205,8 +206,8 @@ private:
     std::unique_ptr<TokenRegex> tokens_;  // null: the default pattern's own scan
 };
 
-// The unknown words of one entry as findings of the check `spelling`, for the findings
-// pane: one per distinct word, message `unknown word "WORD"`.
+// The unknown words of a text being typed for an entry as findings of the check
+// `spelling`, for the entry editor: one per distinct word, message `unknown word "WORD"`.
 void AppendSpellingFindings(std::uint32_t index, std::string_view text,
                             const platform::CodePage &page,
                             const std::vector<SpellingError> &errors, std::vector<Finding> *out);
@@ -239,7 +240,7 @@ public:
     bool Learn(std::string_view word);
 
     // Every word counted, by id; a word's id stays while the tally is not cleared.
-    const std::vector<Word> &Words() const { return words_; }
+    const std::deque<Word> &Words() const { return words_; }
     // The id of a word, or -1.
     std::int64_t IdOf(std::string_view word) const;
     // The ids of an entry's unknown words, one per occurrence (learned ones included);
@@ -250,8 +251,23 @@ private:
     void Count(std::uint32_t entry, std::span<const std::uint32_t> ids, int sign);
     std::vector<std::uint32_t> IdsOf(const std::vector<SpellingError> &errors);
 
-    std::vector<Word> words_;
-    std::unordered_map<std::string, std::uint32_t> ids_;
+    // The one place that grows by a word at a time: neither moves what it holds as it
+    // grows (hundreds of thousands of words, when the dictionary is another language's).
+    std::deque<Word> words_;
+    // Ids by the words' hashes, open addressing: 1 + the id, 0 for an empty slot. In
+    // shards by the hash's top byte, each growing on its own: growing never moves more
+    // than a shard's slots, however many words there are.
+    struct IdSlot {
+        std::uint64_t hash = 0;
+        std::uint32_t id = 0;
+    };
+    struct IdShard {
+        std::vector<IdSlot> slots;
+        std::size_t used = 0;
+    };
+    std::vector<IdShard> ids_ = std::vector<IdShard>(256);
+    std::int64_t Find(std::string_view word, std::uint64_t hash) const;
+    static void Place(IdShard &shard, const IdSlot &slot);
     // The words of entries as first spelled, one after the other, in chunks of
     // ChunkEntries entries: entry k of a chunk has ids [starts[k], starts[k + 1]). One
     // array for the whole table would copy tens of megabytes each time it grows.

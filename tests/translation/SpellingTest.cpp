@@ -344,7 +344,8 @@ TEST(Spelling, TheTallyIsAlwaysTheCountOfWhatTheEntriesHoldNow) {
 }
 
 TEST(Spelling, AnswersStayRightAsTheDictionaryRemembersMoreOfThem) {
-    // A dictionary of its own: its remembered answers grow past their first size here.
+    // A dictionary of its own, whose remembered answers are all this test's: thousands,
+    // each asked twice, and known words among them.
     const std::shared_ptr<tlk::Dictionary> d = Load("en_US");
     if (!d) GTEST_SKIP() << "en_US is not installed";
     const auto madeUp = [](int i) {
