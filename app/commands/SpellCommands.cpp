@@ -217,7 +217,8 @@ void TSpellCommands::WaitForLoad() {
     }
 }
 
-void TSpellCommands::RunInBackground(std::function<void()> work, std::function<void()> done) {
+void TSpellCommands::RunInBackground(std::function<void()> work, std::function<void()> done,
+                                     QThread::Priority priority) {
     QThread *thread = QThread::create(std::move(work));
     threads_.push_back(thread);
     connect(thread, &QThread::finished, this, [this, thread, done = std::move(done)] {
@@ -225,7 +226,7 @@ void TSpellCommands::RunInBackground(std::function<void()> work, std::function<v
         thread->deleteLater();
         done();
     });
-    thread->start(QThread::LowPriority);
+    thread->start(priority);
 }
 
 void TSpellCommands::ShowChosen() {
@@ -367,7 +368,9 @@ void TSpellCommands::Detect() {
             guess_ = std::move(*guess);
             guessGeneration_ = generation;
             Evaluate();
-        });
+        },
+        // A look the user did not ask for yields to what they did.
+        QThread::LowPriority);
 }
 
 void TSpellCommands::Evaluate() {

@@ -10,6 +10,7 @@
 // the entries with unknown words.
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -22,7 +23,6 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QThread;
 class QWidget;
 class TFilterBar;
 class TReferenceCommands;
@@ -87,7 +87,8 @@ private:
                 const QString &error);
     void ShowChosen();
     // Runs work on a thread of its own, then done on the window's thread.
-    void RunInBackground(std::function<void()> work, std::function<void()> done);
+    void RunInBackground(std::function<void()> work, std::function<void()> done,
+                         QThread::Priority priority = QThread::InheritPriority);
     // A sample of the table's words tried on the dictionaries, in the background.
     void Detect();
     // What the last look at the texts says of the language in use: follow it while it

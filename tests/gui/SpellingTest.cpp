@@ -432,13 +432,20 @@ TEST_F(SpellingTest, UnknownWordsAreOneRowEachAfterTheChecksFindings) {
     // Add to dictionary: the word is known in every entry, and in the personal list.
     const QString list = QDir(QString::fromStdString(tlk::DefaultWordListFolder()))
                              .filePath(QStringLiteral("en_US.txt"));
+    const bool existed = QFile::exists(list);
+    const std::string before = ReadBytes(list.toStdString());
     select(3);
     ASSERT_EQ(PaneRows(pane)[3], rows[3]);
     ASSERT_TRUE(pane->AddToDictionary->isEnabled());
     pane->AddToDictionary->trigger();
     const std::string words = ReadBytes(list.toStdString());
-    QFile::remove(list);  // the other tests' dictionary stays as Debian ships it
-    EXPECT_EQ(words, "blorft\n");
+    // The list is left as it was, for the other tests and for whoever owns it.
+    if (existed)
+        WriteBytes(list.toStdString(), before);
+    else
+        QFile::remove(list);
+    EXPECT_EQ(words.substr(0, before.size()), before);
+    EXPECT_TRUE(words.ends_with("blorft\n")) << words;
     EXPECT_EQ(shown(), (std::vector<std::string>{rows[0], rows[1], rows[2]}));
 
     // The word set aside stays so when the table is opened again.
