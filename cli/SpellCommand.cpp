@@ -124,14 +124,14 @@ int RunSpell(const Args &args) {
                            installed, dictionary, options, words);
     if (guess.Unfit(dictionary->Language())) {
         const std::string best = guess.Best();
-        std::string warning = "warning: this table does not look like " + dictionary->Language() +
+        std::string warning = path + " does not look like " + dictionary->Language() +
                               ", which knows " + Percent(guess.Share(dictionary->Language())) +
                               " of a sample of its words; ";
         if (!best.empty())
-            warning += best + " knows " + Percent(guess.Share(best)) + " (--dict " + best + ")";
+            warning += best + " knows " + Percent(guess.Share(best)) + ": use --dict " + best;
         else
-            warning += "no installed dictionary knows most of them (is --codepage right?)";
-        std::fprintf(stderr, "%s\n", warning.c_str());
+            warning += "no dictionary installed knows most of them: is --codepage right?";
+        std::fprintf(stderr, "tlktool: %s\n", warning.c_str());
     }
     return unknown.empty() ? ExitOk : ExitNoMatch;
 }

@@ -66,17 +66,19 @@ TEST_F(CliSpell, ATableInAnotherLanguageOrPageIsSaidSoWithTheSameExitCode) {
     const struct {
         std::vector<std::string> args;
         int exit;
-        const char *warning;  // the last line of stderr; empty for none
+        std::string warning;  // the last line of stderr; empty for none
     } cases[] = {
         {{"--codepage", "windows-1251", "spell", russian, "--dict", "en_US"},
          1,
-         "warning: this table does not look like en_US, which knows 0% of a sample of its words; "
-         "ru_RU knows 100% (--dict ru_RU)"},
+         russian +
+             " does not look like en_US, which knows 0% of a sample of its words; ru_RU knows "
+             "100%: use --dict ru_RU"},
         // The bytes read in the wrong page: no dictionary knows them.
         {{"spell", russian, "--dict", "en_US"},
          1,
-         "warning: this table does not look like en_US, which knows 0% of a sample of its words; "
-         "no installed dictionary knows most of them (is --codepage right?)"},
+         russian +
+             " does not look like en_US, which knows 0% of a sample of its words; no dictionary "
+             "installed knows most of them: is --codepage right?"},
         {{"--codepage", "windows-1251", "spell", russian, "--dict", "ru_RU"}, 0, ""},
         {{"spell", english, "--dict", "en_US"}, 0, ""},
     };
@@ -86,12 +88,11 @@ TEST_F(CliSpell, ATableInAnotherLanguageOrPageIsSaidSoWithTheSameExitCode) {
         const Result r = Run(args);
         SCOPED_TRACE(c.args[c.args.size() - 3]);
         EXPECT_EQ(r.exit, c.exit) << r.err;
-        const std::size_t warning = r.err.find("warning:");
-        if (*c.warning == '\0') {
+        const std::size_t warning = r.err.find(" does not look like ");
+        if (c.warning.empty()) {
             EXPECT_EQ(warning, std::string::npos) << r.err;
         } else {
-            ASSERT_NE(warning, std::string::npos) << r.err;
-            EXPECT_EQ(r.err.substr(warning), std::string(c.warning) + "\n");
+            EXPECT_TRUE(r.err.ends_with("tlktool: " + c.warning + "\n")) << r.err;
         }
     }
 }
