@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -509,6 +510,34 @@ TEST_F(SpellingTest, OnlyTheMostFrequentWordsAreListedAndTheSummarySaysHowManyTh
               std::to_string(made + 1) + " unknown words (" + std::to_string(made + 5) +
                   " occurrences), the " + std::to_string(TCheckCommands::MaxWordRows) +
                   " most frequent listed");
+}
+
+TEST_F(SpellingTest, TheEntryEditorSetsAnEntrysUnknownWordsAsideInEveryEntryAsThePaneDoes) {
+    ASSERT_TRUE(main_->Document->Edit(1, {QByteArray(), "A sleepz dragon"}));
+    Trigger("Findings1");
+    ASSERT_EQ(PaneRows(main_->FindingsPane1).size(), 2u);  // dragn, sleepz
+    ClickRow(2);
+    WhenModal<TfrmEdit> edit([](TfrmEdit *d) {
+        ASSERT_EQ(d->ShownFindings(), (QStringList{"spelling: unknown word \"dragn\"",
+                                                   "spelling: unknown word \"sleepz\""}));
+        d->FindingsList->findChild<QAction *>("IgnoreEntryFindings")->trigger();
+        EXPECT_EQ(d->ShownFindings(), QStringList{"No findings."});
+        d->Button2->click();
+    });
+    Press(Qt::Key_Return);
+    // Both words, sleepz in entry 1 too.
+    EXPECT_TRUE(PaneRows(main_->FindingsPane1).empty());
+    EXPECT_EQ(main_->Checks->IgnoredWords().size(), 2u);
+    ClickRow(1);
+    WhenModal<TfrmEdit> back([](TfrmEdit *d) {
+        d->FindingsList->findChild<QAction *>("UnignoreEntryFindings")->trigger();
+        EXPECT_EQ(d->ShownFindings(), QStringList{"spelling: unknown word \"sleepz\""});
+        d->Button2->click();
+    });
+    Press(Qt::Key_Return);
+    EXPECT_EQ(
+        PaneRows(main_->FindingsPane1),
+        (std::vector<std::string>{"1 spelling unknown word \"sleepz\": 2 times in 2 entries"}));
 }
 
 }  // namespace
