@@ -126,7 +126,8 @@ std::vector<CommandHelp> MakeCommands() {
           "spell --list"},
          "The words the dictionary of LANG (e.g. en_US) does not know, most frequent first "
          "(WORD (COUNT): ENTRIES). Tokens, numbers, words with digits or in capitals and words "
-         "the reference entry has are not checked. --list: the installed dictionaries.",
+         "the reference entry has are not checked. When most words of the table are unknown to "
+         "LANG, stderr names the dictionary that knows them. --list: the installed dictionaries.",
          {{"--dict", "--dict LANG", "the dictionary's language (see spell --list)"},
           {"--reference", "--reference REF", "the original-language table"},
           {"--reference-codepage", "--reference-codepage NAME",

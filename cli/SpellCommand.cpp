@@ -24,6 +24,10 @@ std::string Languages(const std::vector<tlk::DictionaryFile> &installed) {
     return names.empty() ? "none" : names;
 }
 
+std::string Percent(double share) {
+    return std::to_string(static_cast<int>(share * 100 + 0.5)) + "%";
+}
+
 int List(const std::vector<tlk::DictionaryFile> &installed) {
     Output out;
     for (const tlk::DictionaryFile &d : installed) out.Line(d.language + "\t" + d.affPath);
@@ -110,6 +114,22 @@ int RunSpell(const Args &args) {
     std::fprintf(stderr, "%zu unknown word%s, %llu occurrence%s (%s)\n", unknown.size(),
                  unknown.size() == 1 ? "" : "s", static_cast<unsigned long long>(occurrences),
                  occurrences == 1 ? "" : "s", dictionary->Language().c_str());
+    // Another language's dictionary, or texts read in the wrong page, leave nearly every
+    // word unknown: said apart from the words, which stay as they are.
+    const tlk::LanguageGuess guess =
+        tlk::GuessLanguage(tlk::SampleTexts(table, tablePage, reference.get(), &referencePage),
+                           installed, dictionary, options, words);
+    if (guess.Unfit(dictionary->Language())) {
+        const std::string best = guess.Best();
+        std::string warning = path + " does not look like " + dictionary->Language() +
+                              ", which knows " + Percent(guess.Share(dictionary->Language())) +
+                              " of a sample of its words; ";
+        if (!best.empty())
+            warning += best + " knows " + Percent(guess.Share(best)) + ": use --dict " + best;
+        else
+            warning += "no dictionary installed knows most of them: is --codepage right?";
+        std::fprintf(stderr, "tlktool: %s\n", warning.c_str());
+    }
     return unknown.empty() ? ExitOk : ExitNoMatch;
 }
 

@@ -89,6 +89,7 @@ bool IgnoredFindings::Load(const std::string &path, std::string *error) {
     bool exists = false;
     if (!ReadWhole(path, &bytes, &exists, error)) return false;
     std::map<Key, Entry> loaded;
+    std::map<std::string, Entry> loadedWords;
     std::size_t lineNumber = 0;
     for (std::size_t start = 0; start < bytes.size();) {
         std::size_t end = bytes.find('\n', start);
@@ -129,26 +130,38 @@ bool IgnoredFindings::Load(const std::string &path, std::string *error) {
         if (const rapidjson::Value *message = member("message");
             message != nullptr && message->IsString())
             entry.message.assign(message->GetString(), message->GetStringLength());
+        if (const rapidjson::Value *word = member("word");
+            word != nullptr && word->IsString() && word->GetStringLength() != 0) {
+            entry.word.assign(word->GetString(), word->GetStringLength());
+            std::string key = entry.word;
+            loadedWords[std::move(key)] = std::move(entry);
+            continue;
+        }
         Key key{entry.index, entry.check};
         loaded[std::move(key)] = std::move(entry);
     }
     entries_ = std::move(loaded);
+    words_ = std::move(loadedWords);
     return true;
 }
 
 bool IgnoredFindings::Save(const std::string &path, std::string *error) const {
-    if (entries_.empty()) {
+    if (Empty()) {
         std::string ignored;
         bool exists = true;
         if (ReadWhole(path, &ignored, &exists, error) && !exists) return true;
     }
     std::string text;
-    for (const auto &[key, entry] : entries_) {
+    for (const Entry &entry : Entries()) {
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx",
                       static_cast<unsigned long long>(entry.fingerprint));
         text += "{\"index\":" + std::to_string(entry.index) + ",\"check\":";
         AppendJson(entry.check, text);
+        if (!entry.word.empty()) {
+            text += ",\"word\":";
+            AppendJson(entry.word, text);
+        }
         text += ",\"fingerprint\":\"";
         text += hex;
         text += "\",\"message\":";
@@ -195,10 +208,26 @@ std::size_t IgnoredFindings::RemoveIgnored(std::vector<Finding> *findings) const
     return before - findings->size();
 }
 
+void IgnoredFindings::IgnoreWord(const std::string &word) {
+    Entry entry;
+    entry.check = InfoOf(CheckId::Spelling).key;
+    entry.word = word;
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : word) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    entry.fingerprint = MixHash(hash);
+    entry.message = "unknown word \"" + word + "\" in every entry";
+    words_[word] = std::move(entry);
+}
+
+bool IgnoredFindings::UnignoreWord(const std::string &word) {
+    return words_.erase(word) != 0;
+}
+
 std::vector<IgnoredFindings::Entry> IgnoredFindings::Entries() const {
     std::vector<Entry> out;
-    out.reserve(entries_.size());
+    out.reserve(Size());
     for (const auto &[key, entry] : entries_) out.push_back(entry);
+    for (const auto &[key, entry] : words_) out.push_back(entry);
     return out;
 }
 

@@ -3,7 +3,10 @@
 // the table (TABLE.tlk.ignore.jsonl) so that they travel with it: one JSON object a
 // line, {"index":12,"check":"tokens","fingerprint":"0f1e...","message":"..."}. The
 // fingerprint is of the texts the finding was about: once they change, the finding
-// is no longer ignored. The message is only there for people reading the file.
+// is no longer ignored. The message is only there for people reading the file. A word
+// the dictionary does not know can be set aside in every entry of the table (a name, a
+// term): {"index":0,"check":"spelling","word":"Vardelm","fingerprint":...}, the index
+// and fingerprint there for readers that expect them on every line.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,6 +24,7 @@ public:
         std::string check;  // the check's key; one this program does not know is kept
         std::uint64_t fingerprint = 0;
         std::string message;
+        std::string word;  // UTF-8: a word set aside in every entry; empty for a finding
         bool operator==(const Entry &) const = default;
     };
 
@@ -45,14 +49,26 @@ public:
     // Takes the ignored findings out of *findings, keeping the order; returns how many.
     std::size_t RemoveIgnored(std::vector<Finding> *findings) const;
 
-    std::size_t Size() const { return entries_.size(); }
-    bool Empty() const { return entries_.empty(); }
+    // Words the dictionary does not know, set aside in every entry.
+    bool IsWordIgnored(const std::string &word) const { return words_.count(word) != 0; }
+    void IgnoreWord(const std::string &word);
+    // False when it was not ignored.
+    bool UnignoreWord(const std::string &word);
+    bool HasIgnoredWords() const { return !words_.empty(); }
+
+    std::size_t Size() const { return entries_.size() + words_.size(); }
+    bool Empty() const { return entries_.empty() && words_.empty(); }
+    // The findings set aside, then the words.
     std::vector<Entry> Entries() const;
-    void Clear() { entries_.clear(); }
+    void Clear() {
+        entries_.clear();
+        words_.clear();
+    }
 
 private:
     using Key = std::pair<std::uint32_t, std::string>;
     std::map<Key, Entry> entries_;
+    std::map<std::string, Entry> words_;
 };
 
 }  // namespace tlk

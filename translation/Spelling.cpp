@@ -5,6 +5,7 @@
 #include <hunspell.hxx>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/Process.h"
 #include "platform/Unicode.h"
@@ -54,29 +56,40 @@ std::string PageForEncoding(const std::string &encoding) {
     return "?";
 }
 
-// The SET line of an .aff: its encoding, ISO8859-1 (Hunspell's default) without one.
-bool ReadAffEncoding(const std::string &path, std::string *encoding, std::string *error) {
+// The SET line of an .aff (its encoding, ISO8859-1, Hunspell's default, without one)
+// and its TRY line (the letters of the language, most frequent first) when `letters`
+// is asked for, as bytes of that encoding.
+bool ReadAff(const std::string &path, std::string *encoding, std::string *letters,
+             std::string *error) {
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
         *error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
     *encoding = "ISO8859-1";
-    char line[1024];
+    if (letters != nullptr) letters->clear();
+    bool set = false, tried = letters == nullptr;
+    char line[4096];
     bool first = true;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
+    while (!(set && tried) && std::fgets(line, sizeof line, f) != nullptr) {
         std::string_view l = line;
         if (first && l.substr(0, 3) == "\xEF\xBB\xBF") l.remove_prefix(3);
         first = false;
-        if (l.size() > 4 && l.substr(0, 3) == "SET" && (l[3] == ' ' || l[3] == '\t')) {
-            l.remove_prefix(4);
-            while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
-            std::size_t end = 0;
-            while (end < l.size() && l[end] != ' ' && l[end] != '\t' && l[end] != '\r' &&
-                   l[end] != '\n')
-                ++end;
+        const bool isSet = l.substr(0, 3) == "SET";
+        if (!isSet && (tried || l.substr(0, 3) != "TRY")) continue;
+        if (l.size() <= 4 || (l[3] != ' ' && l[3] != '\t')) continue;
+        l.remove_prefix(4);
+        while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+        std::size_t end = 0;
+        while (end < l.size() && l[end] != ' ' && l[end] != '\t' && l[end] != '\r' &&
+               l[end] != '\n')
+            ++end;
+        if (isSet && !set) {
             *encoding = std::string(l.substr(0, end));
-            break;
+            set = true;
+        } else if (!isSet) {
+            *letters = std::string(l.substr(0, end));
+            tried = true;
         }
     }
     std::fclose(f);
@@ -226,7 +239,7 @@ std::unique_ptr<Dictionary> Dictionary::Load(const DictionaryFile &file,
                                              std::string *error) {
     std::unique_ptr<Dictionary> d(new Dictionary);
     d->file_ = file;
-    if (!ReadAffEncoding(file.affPath, &d->encoding_, error) || !Readable(file.dicPath, error))
+    if (!ReadAff(file.affPath, &d->encoding_, nullptr, error) || !Readable(file.dicPath, error))
         return nullptr;
     const std::string pageName = PageForEncoding(d->encoding_);
     d->utf8_ = pageName.empty();
@@ -297,11 +310,52 @@ bool Dictionary::KnownLocked(std::string_view word) const {
     return hunspell_->spell(encoded);
 }
 
+namespace {
+// A slot of the answers: 0 is empty; otherwise the word's key (its hash without the low
+// two bits) with "taken" (2) and the answer (1) in them.
+constexpr std::uint64_t Taken = 2;
+// 4 MiB, made once: never moved as it fills, and emptied in a millisecond when half full.
+constexpr std::size_t AnswerSlots = 1u << 19;
+}  // namespace
+
+bool Dictionary::Recall(std::uint64_t key, bool *known) const {
+    if (answers_.empty()) return false;
+    const std::size_t mask = answers_.size() - 1;
+    const std::uint64_t tag = key | Taken;
+    for (std::size_t i = key & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = answers_[i];
+        if (slot == 0) return false;
+        if ((slot & ~std::uint64_t{1}) == tag) {
+            *known = (slot & 1) != 0;
+            return true;
+        }
+    }
+}
+
+void Dictionary::Remember(std::uint64_t key, bool known) const {
+    if (answers_.empty()) answers_.assign(AnswerSlots, 0);
+    if ((answerCount_ + 1) * 2 > answers_.size()) ForgetAnswers();
+    const std::size_t mask = answers_.size() - 1;
+    for (std::size_t i = key & mask;; i = (i + 1) & mask) {
+        if (answers_[i] != 0) continue;
+        answers_[i] = key | Taken | (known ? 1 : 0);
+        ++answerCount_;
+        return;
+    }
+}
+
+void Dictionary::ForgetAnswers() const {
+    std::fill(answers_.begin(), answers_.end(), 0);
+    answerCount_ = 0;
+}
+
 bool Dictionary::IsKnown(std::string_view word) const {
     const std::lock_guard<std::mutex> lock(mutex_);
-    std::string key(word);
-    if (const auto found = answers_.find(key); found != answers_.end()) return found->second;
-    bool known = KnownLocked(word);
+    // The low bits of a slot hold its state: the key is the hash without them.
+    const std::uint64_t key = std::hash<std::string_view>()(word) & ~std::uint64_t{3};
+    bool known = false;
+    if (Recall(key, &known)) return known;
+    known = KnownLocked(word);
     if (!known) {
         // A typographic apostrophe where the dictionary has the plain one.
         std::string plain(word);
@@ -310,9 +364,7 @@ bool Dictionary::IsKnown(std::string_view word) const {
             plain.replace(at, 3, "'");
         known = changed && KnownLocked(plain);
     }
-    constexpr std::size_t MaxAnswers = 1u << 21;
-    if (answers_.size() >= MaxAnswers) answers_.clear();
-    answers_.emplace(std::move(key), known);
+    Remember(key, known);
     return known;
 }
 
@@ -338,7 +390,7 @@ bool Dictionary::AddWord(std::string_view word, std::string *error) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (std::find(personal_.begin(), personal_.end(), line) != personal_.end()) return true;
     known_.insert(line);
-    answers_.clear();
+    ForgetAnswers();
     personal_.push_back(line);
     std::string encoded;
     if (Encode(line, &encoded)) hunspell_->add(encoded);
@@ -371,7 +423,7 @@ bool Dictionary::AddWord(std::string_view word, std::string *error) {
 void Dictionary::IgnoreWord(std::string_view word) {
     const std::lock_guard<std::mutex> lock(mutex_);
     known_.insert(std::string(word));
-    answers_.clear();
+    ForgetAnswers();
 }
 
 std::vector<std::string> Dictionary::PersonalWords() const {
@@ -523,7 +575,7 @@ void SpellChecker::Split(const Text &text, std::vector<Word> *out) const {
 
 std::vector<SpellingError> SpellChecker::Check(const Text &text, const Text &reference) const {
     std::vector<SpellingError> errors;
-    if (!IsValid()) return errors;
+    if (!IsValid() || dictionary_ == nullptr) return errors;
     std::vector<Word> words;
     Split(text, &words);
     std::vector<std::string> referenceWords;
@@ -586,11 +638,22 @@ std::vector<std::string> SpellChecker::Words(std::u16string_view text) const {
     return out;
 }
 
+void SpellChecker::Words(std::string_view text, const platform::CodePage &page,
+                         std::vector<std::string> *out) const {
+    out->clear();
+    Text t;
+    t.FromBytes(text, page);
+    std::vector<Word> words;
+    Split(t, &words);
+    for (const Word &w : words)
+        if (!w.skip) out->push_back(t.Utf8(w.first, w.last));
+}
+
 std::vector<UnknownWord> SpellChecker::CheckTable(const TTLK &table, const platform::CodePage &page,
                                                   const TTLK *reference,
                                                   const platform::CodePage &referencePage) const {
     std::vector<UnknownWord> unknown;
-    if (!IsValid()) return unknown;
+    if (!IsValid() || dictionary_ == nullptr) return unknown;
     // Each distinct word once: -1 known, otherwise 1 + its place in `unknown`. A word
     // kept by the reference is unknown all the same, only not counted in that entry.
     std::unordered_map<std::string, std::int64_t> seen;
@@ -658,6 +721,321 @@ void AppendSpellingFindings(std::uint32_t index, std::string_view text,
         f.fingerprint = MixHash(textHash ^ MixHash(wordHash));
         out->push_back(std::move(f));
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// The unknown words of a table, kept up to date
+
+void SpellingTally::Clear() {
+    words_.clear();
+    ids_.assign(256, {});
+    chunks_.clear();
+    spelled_ = 0;
+    replaced_.clear();
+}
+
+std::int64_t SpellingTally::Find(std::string_view word, std::uint64_t hash) const {
+    const IdShard &shard = ids_[hash >> 56];
+    if (shard.slots.empty()) return -1;
+    const std::size_t mask = shard.slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const IdSlot &slot = shard.slots[i];
+        if (slot.id == 0) return -1;
+        if (slot.hash == hash && words_[slot.id - 1].word == word) return slot.id - 1;
+    }
+}
+
+void SpellingTally::Place(IdShard &shard, const IdSlot &slot) {
+    if ((shard.used + 1) * 2 > shard.slots.size()) {
+        std::vector<IdSlot> old(std::max<std::size_t>(16, shard.slots.size() * 2));
+        old.swap(shard.slots);
+        shard.used = 0;
+        for (const IdSlot &moved : old)
+            if (moved.id != 0) Place(shard, moved);
+    }
+    const std::size_t mask = shard.slots.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (shard.slots[i].id != 0) i = (i + 1) & mask;
+    shard.slots[i] = slot;
+    ++shard.used;
+}
+
+std::vector<std::uint32_t> SpellingTally::IdsOf(const std::vector<SpellingError> &errors) {
+    std::vector<std::uint32_t> ids;
+    ids.reserve(errors.size());
+    for (const SpellingError &e : errors) {
+        const std::uint64_t hash = std::hash<std::string_view>()(e.word);
+        std::int64_t id = Find(e.word, hash);
+        if (id < 0) {
+            id = static_cast<std::int64_t>(words_.size());
+            words_.push_back({e.word});
+            Place(ids_[hash >> 56], {hash, static_cast<std::uint32_t>(id + 1)});
+        }
+        ids.push_back(static_cast<std::uint32_t>(id));
+    }
+    return ids;
+}
+
+void SpellingTally::Count(std::uint32_t entry, std::span<const std::uint32_t> ids, int sign) {
+    std::vector<std::uint32_t> distinct(ids.begin(), ids.end());
+    std::sort(distinct.begin(), distinct.end());
+    for (const std::uint32_t id : ids) {
+        if (sign > 0)
+            ++words_[id].occurrences;
+        else
+            --words_[id].occurrences;
+    }
+    for (std::size_t k = 0; k < distinct.size(); ++k) {
+        if (k > 0 && distinct[k] == distinct[k - 1]) continue;
+        const std::uint32_t id = distinct[k];
+        Word &w = words_[id];
+        if (sign > 0) {
+            w.first = w.entries == 0 ? entry : std::min(w.first, entry);
+            ++w.entries;
+            continue;
+        }
+        --w.entries;
+        if (w.entries == 0 || w.first != entry) continue;
+        // The first entry no longer holds it: the next one that does.
+        for (std::uint32_t e = entry + 1; e < Spelled(); ++e) {
+            const std::span<const std::uint32_t> its = EntryWords(e);
+            if (std::find(its.begin(), its.end(), id) != its.end()) {
+                w.first = e;
+                break;
+            }
+        }
+    }
+}
+
+void SpellingTally::Append(const std::vector<SpellingError> &errors) {
+    const std::uint32_t entry = spelled_;
+    const std::vector<std::uint32_t> ids = IdsOf(errors);
+    if (entry % ChunkEntries == 0) chunks_.emplace_back();
+    Chunk &chunk = chunks_.back();
+    chunk.ids.insert(chunk.ids.end(), ids.begin(), ids.end());
+    chunk.starts.push_back(static_cast<std::uint32_t>(chunk.ids.size()));
+    ++spelled_;
+    Count(entry, ids, +1);
+}
+
+void SpellingTally::Replace(std::uint32_t entry, const std::vector<SpellingError> &errors) {
+    if (entry >= Spelled()) return;
+    const std::span<const std::uint32_t> before = EntryWords(entry);
+    const std::vector<std::uint32_t> old(before.begin(), before.end());
+    std::vector<std::uint32_t> now = IdsOf(errors);
+    // Taken out while the entry still shows its old words, so that a word whose first
+    // entry this was finds its next one.
+    Count(entry, old, -1);
+    replaced_[entry] = std::move(now);
+    Count(entry, replaced_[entry], +1);
+}
+
+bool SpellingTally::Learn(std::string_view word) {
+    const std::int64_t id = IdOf(word);
+    if (id < 0 || words_[static_cast<std::size_t>(id)].learned) return false;
+    words_[static_cast<std::size_t>(id)].learned = true;
+    return true;
+}
+
+std::int64_t SpellingTally::IdOf(std::string_view word) const {
+    return Find(word, std::hash<std::string_view>()(word));
+}
+
+std::span<const std::uint32_t> SpellingTally::EntryWords(std::uint32_t entry) const {
+    if (entry >= Spelled()) return {};
+    if (!replaced_.empty())
+        if (const auto found = replaced_.find(entry); found != replaced_.end())
+            return found->second;
+    const Chunk &chunk = chunks_[entry / ChunkEntries];
+    const std::uint32_t k = entry % ChunkEntries;
+    return std::span<const std::uint32_t>(chunk.ids).subspan(chunk.starts[k],
+                                                             chunk.starts[k + 1] - chunk.starts[k]);
+}
+
+// ---------------------------------------------------------------------------------------
+// Which language a table is written in
+
+TextSample SampleTexts(const TTLK &table, const platform::CodePage &page, const TTLK *reference,
+                       const platform::CodePage *referencePage, std::size_t maxTexts) {
+    TextSample sample;
+    sample.page = page;
+    const std::uint32_t count = table.LoadedCount();
+    if (count == 0 || maxTexts == 0) return sample;
+    // Some entries are empty or not translated yet: four looks per text wanted.
+    const std::uint64_t looks = std::min<std::uint64_t>(count, std::uint64_t{maxTexts} * 4);
+    const std::uint32_t referenceCount = reference != nullptr ? reference->LoadedCount() : 0;
+    for (std::uint64_t k = 0; k < looks && sample.texts.size() < maxTexts; ++k) {
+        const auto index = static_cast<std::uint32_t>(k * count / looks);
+        const std::string_view text = table.TextView(index);
+        if (text.empty()) continue;
+        if (index < referenceCount &&
+            TextHash(text, page) == TextHash(reference->TextView(index),
+                                             referencePage != nullptr ? *referencePage : page))
+            continue;
+        sample.texts.emplace_back(text);
+    }
+    return sample;
+}
+
+double LanguageGuess::Share(std::string_view language) const {
+    for (const LanguageFit &fit : fits)
+        if (fit.language == language)
+            return words == 0 ? 0.0 : static_cast<double>(fit.known) / static_cast<double>(words);
+    return -1.0;
+}
+
+bool LanguageGuess::Unfit(std::string_view language) const {
+    if (!Telling()) return false;
+    for (const LanguageFit &fit : fits)
+        if (fit.language == language) return fit.known * 2 < words;
+    return false;
+}
+
+std::string LanguageGuess::Best() const {
+    if (!Telling() || fits.empty() || fits.front().known * 2 <= words) return {};
+    return fits.front().language;
+}
+
+namespace {
+
+// A sample's words, each distinct one once with how often it stands there, and its
+// letters (in lower case) with theirs.
+struct SampleWords {
+    std::unordered_map<std::string, std::uint32_t> words;
+    std::uint64_t total = 0;
+    std::unordered_map<char32_t, std::uint64_t> letters;
+    std::uint64_t letterCount = 0;
+};
+
+SampleWords WordsOf(const TextSample &sample, const SpellChecker &splitter) {
+    SampleWords out;
+    std::vector<std::string> words;
+    for (const std::string &text : sample.texts) {
+        splitter.Words(text, sample.page, &words);
+        for (std::string &word : words) {
+            ++out.total;
+            ++out.words[std::move(word)];
+        }
+    }
+    for (const auto &[word, count] : out.words) {
+        const auto *s = reinterpret_cast<const std::uint8_t *>(word.data());
+        for (std::size_t i = 0; i < word.size();) {
+            const std::int32_t c = platform::NextUtf8(s, word.size(), &i);
+            if (c < 0) continue;
+            const platform::CharInfo info = platform::InfoOf(static_cast<char32_t>(c));
+            if ((info.classes & platform::Alpha) == 0) continue;
+            out.letters[info.lower] += count;
+            out.letterCount += count;
+        }
+    }
+    return out;
+}
+
+std::uint64_t KnownIn(const SampleWords &sample, const Dictionary &dictionary,
+                      const std::atomic<bool> *cancel) {
+    std::uint64_t known = 0;
+    std::size_t asked = 0;
+    for (const auto &[word, count] : sample.words) {
+        if (++asked % 256 == 0 && cancel != nullptr && cancel->load()) break;
+        if (dictionary.IsKnown(word)) known += count;
+    }
+    return known;
+}
+
+// The letters of a dictionary's language in lower case, from its .aff's TRY line; empty
+// when it has none or it cannot be read.
+std::unordered_set<char32_t> AlphabetOf(const DictionaryFile &file) {
+    std::string encoding, letters, error;
+    std::unordered_set<char32_t> alphabet;
+    if (!ReadAff(file.affPath, &encoding, &letters, &error) || letters.empty()) return alphabet;
+    const std::string pageName = PageForEncoding(encoding);
+    if (pageName == "?") return alphabet;
+    if (!pageName.empty()) {
+        platform::CodePage page;
+        if (!platform::CodePage::Load(pageName.c_str(), &page)) return alphabet;
+        letters = page.ToUtf8(letters.data(), letters.size());
+    }
+    const auto *s = reinterpret_cast<const std::uint8_t *>(letters.data());
+    for (std::size_t i = 0; i < letters.size();) {
+        const std::int32_t c = platform::NextUtf8(s, letters.size(), &i);
+        if (c >= 0) alphabet.insert(platform::InfoOf(static_cast<char32_t>(c)).lower);
+    }
+    return alphabet;
+}
+
+// de_DE rather than de_BE or de_LU when they share their files: the country named
+// after the language.
+bool HomeCountry(const std::string &language) {
+    if (language.size() != 5 || language[2] != '_') return false;
+    for (int k = 0; k < 2; ++k)
+        if (language[3 + k] !=
+            static_cast<char>(std::toupper(static_cast<unsigned char>(language[k]))))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+LanguageGuess GuessLanguage(const TextSample &sample, const std::vector<DictionaryFile> &installed,
+                            std::shared_ptr<const Dictionary> current, const SpellOptions &options,
+                            const std::string &wordListFolder, const std::atomic<bool> *cancel) {
+    LanguageGuess guess;
+    const SpellChecker splitter(nullptr, options);
+    if (!splitter.IsValid()) return guess;
+    const SampleWords words = WordsOf(sample, splitter);
+    guess.words = words.total;
+    if (!guess.Telling()) return guess;
+    const std::string currentLanguage = current != nullptr ? current->Language() : std::string();
+    if (current != nullptr) {
+        guess.fits.push_back({currentLanguage, KnownIn(words, *current, cancel)});
+        if (!guess.Unfit(currentLanguage)) return guess;
+    }
+    // The installed dictionaries by their files: languages that share them are tried once.
+    std::vector<std::pair<std::string, std::vector<const DictionaryFile *>>> byFiles;
+    for (const DictionaryFile &file : installed) {
+        std::error_code ec;
+        fs::path dic = fs::weakly_canonical(PathOf(file.dicPath), ec);
+        const std::string key = ec ? file.dicPath : Utf8Of(dic);
+        auto at = std::find_if(byFiles.begin(), byFiles.end(),
+                               [&](const auto &group) { return group.first == key; });
+        if (at == byFiles.end()) at = byFiles.insert(byFiles.end(), {key, {}});
+        at->second.push_back(&file);
+    }
+    for (const auto &[key, files] : byFiles) {
+        if (cancel != nullptr && cancel->load()) break;
+        const auto isCurrent = [&](const DictionaryFile *f) {
+            return f->language == currentLanguage;
+        };
+        std::uint64_t known = 0;
+        if (current != nullptr && std::any_of(files.begin(), files.end(), isCurrent)) {
+            known = guess.fits.front().known;
+        } else {
+            const std::unordered_set<char32_t> alphabet = AlphabetOf(*files.front());
+            if (!alphabet.empty()) {
+                std::uint64_t held = 0;
+                for (const auto &[letter, count] : words.letters)
+                    if (alphabet.count(letter) != 0) held += count;
+                if (held * 2 < words.letterCount) continue;
+            }
+            std::string error;
+            const std::unique_ptr<Dictionary> dictionary =
+                Dictionary::Load(*files.front(), wordListFolder, &error);
+            if (dictionary == nullptr) continue;
+            known = KnownIn(words, *dictionary, cancel);
+        }
+        for (const DictionaryFile *file : files)
+            if (!isCurrent(file)) guess.fits.push_back({file->language, known});
+    }
+    std::sort(guess.fits.begin(), guess.fits.end(),
+              [&](const LanguageFit &a, const LanguageFit &b) {
+                  if (a.known != b.known) return a.known > b.known;
+                  if ((a.language == currentLanguage) != (b.language == currentLanguage))
+                      return a.language == currentLanguage;
+                  if (HomeCountry(a.language) != HomeCountry(b.language))
+                      return HomeCountry(a.language);
+                  return a.language < b.language;
+              });
+    return guess;
 }
 
 }  // namespace tlk

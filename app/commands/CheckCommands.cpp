@@ -5,11 +5,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <set>
+#include <span>
 
 #include "app/commands/ReferenceCommands.h"
 #include "app/document/TableDocument.h"
 #include "app/services/Settings.h"
+#include "gui/Dispose.h"
 #include "gui/MessageBox.h"
 #include "translation/Spelling.h"
 
@@ -92,6 +96,7 @@ TCheckCommands::TCheckCommands(TTableDocument &document, TReferenceCommands &ref
       document_(document),
       reference_(reference),
       options_(StoredCheckOptions()),
+      tally_(std::make_unique<tlk::SpellingTally>()),
       spellTimer_(new QTimer(this)) {
     spellTimer_->setInterval(0);
     // What the slices find is shown when the table is done: showing a large table's
@@ -135,6 +140,8 @@ void TCheckCommands::LoadIgnored() {
     std::string error;
     if (!path.empty() && !ignoredFile_.Load(path, &error))
         gui::ShowMessage(gui::ErrorBox(QString::fromStdString(error)));
+    // The table was spelled as it came in, before its file of words set aside was read.
+    Publish();
 }
 
 void TCheckCommands::SaveIgnored() {
@@ -194,26 +201,31 @@ bool TCheckCommands::IsSpelling() const {
 
 int TCheckCommands::SpellingProgress() const {
     if (!spellTimer_->isActive()) return -1;
-    return static_cast<int>(std::uint64_t{spelledTo_} * 100 / std::max(1u, document_.Count()));
+    // Entries waiting to be spelled again count as not spelled.
+    const std::uint64_t done =
+        tally_->Spelled() - std::min<std::uint64_t>(respell_.size(), tally_->Spelled());
+    return static_cast<int>(done * 100 / std::max(1u, document_.Count()));
 }
 
 void TCheckCommands::RestartSpelling() {
-    spelled_.clear();
-    spelledTo_ = 0;
     spellTimer_->stop();
+    respell_.clear();
+    // Freeing what a large table's spelling found takes a while: not on this thread.
+    if (tally_->Spelled() > 0) {
+        gui::DisposeLater(std::move(tally_));
+        tally_ = std::make_unique<tlk::SpellingTally>();
+    }
     if (!IsSpelling()) return;
     // A small table is spelled at once; a large one goes on between events. The
     // callers publish what this slice found.
     SpellSlice();
 }
 
-void TCheckCommands::SpellEntry(std::uint32_t entry, std::vector<tlk::Finding> *out) const {
+std::vector<tlk::SpellingError> TCheckCommands::SpellEntry(std::uint32_t entry) const {
     const TTLK &table = document_.Table();
-    const std::string_view text = table.TextView(entry);
-    if (text.empty()) return;
-    const std::vector<tlk::SpellingError> errors =
-        speller_->CheckEntry(table, document_.Page(), reference_.Table(), reference_.Page(), entry);
-    if (!errors.empty()) tlk::AppendSpellingFindings(entry, text, document_.Page(), errors, out);
+    if (table.TextView(entry).empty()) return {};
+    return speller_->CheckEntry(table, document_.Page(), reference_.Table(), reference_.Page(),
+                                entry);
 }
 
 bool TCheckCommands::SpellSlice() {
@@ -221,25 +233,82 @@ bool TCheckCommands::SpellSlice() {
     const std::uint32_t count = document_.Count();
     QElapsedTimer slice;
     slice.start();
-    constexpr qint64 SliceMs = 25;
-    while (spelledTo_ < count) {
-        SpellEntry(spelledTo_++, &spelled_);
-        if ((spelledTo_ & 255u) == 0 && slice.elapsed() >= SliceMs) break;
+    // Short slices: the window answers between them. An entry takes microseconds, a long
+    // one or one of unknown words a little more: the clock is read every few entries.
+    constexpr qint64 SliceNs = 8'000'000;
+    std::uint32_t done = 0;
+    const auto timeUp = [&] { return (++done & 7u) == 0 && slice.nsecsElapsed() >= SliceNs; };
+    while (!respell_.empty()) {
+        const std::uint32_t entry = respell_.back();
+        respell_.pop_back();
+        if (entry < count) tally_->Replace(entry, SpellEntry(entry));
+        if (timeUp()) break;
     }
-    const bool done = spelledTo_ >= count;
-    if (done)
+    if (respell_.empty()) {
+        while (tally_->Spelled() < count) {
+            tally_->Append(SpellEntry(tally_->Spelled()));
+            if (timeUp()) break;
+        }
+    }
+    const bool finished = respell_.empty() && tally_->Spelled() >= count;
+    if (finished)
         spellTimer_->stop();
     else if (!spellTimer_->isActive())
         spellTimer_->start();
-    return done;
+    return finished;
+}
+
+bool TCheckCommands::WordHidden(std::uint32_t id) const {
+    const tlk::SpellingTally::Word &word = tally_->Words()[id];
+    return word.learned ||
+           (ignoredFile_.HasIgnoredWords() && ignoredFile_.IsWordIgnored(word.word));
 }
 
 void TCheckCommands::Publish() {
-    findings_.clear();
+    findings_ = checked_;
     ignored_.clear();
-    findings_.reserve(checked_.size() + spelled_.size());
-    std::merge(checked_.begin(), checked_.end(), spelled_.begin(), spelled_.end(),
-               std::back_inserter(findings_), tlk::FindingBefore);
+    // Only the most frequent words are listed: a table spelled in another language's
+    // dictionary has hundreds of thousands, and sorting and showing them all would hold
+    // the window after every edit.
+    const std::deque<tlk::SpellingTally::Word> &all = tally_->Words();
+    std::vector<std::uint32_t> live, aside;
+    unknownWords_ = 0;
+    unknownOccurrences_ = 0;
+    for (std::uint32_t id = 0; id < all.size(); ++id) {
+        const tlk::SpellingTally::Word &word = all[id];
+        if (word.occurrences == 0 || word.learned) continue;
+        if (ignoredFile_.HasIgnoredWords() && ignoredFile_.IsWordIgnored(word.word)) {
+            aside.push_back(id);
+            continue;
+        }
+        live.push_back(id);
+        ++unknownWords_;
+        unknownOccurrences_ += word.occurrences;
+    }
+    // Listed most frequent first, then by word; which of equally frequent words make the
+    // list is decided by the numbers alone (the first met), to keep comparing words out
+    // of the selection among hundreds of thousands.
+    const auto more = [&all](std::uint32_t a, std::uint32_t b) {
+        return all[a].occurrences != all[b].occurrences ? all[a].occurrences > all[b].occurrences
+                                                        : a < b;
+    };
+    const auto before = [&all](std::uint32_t a, std::uint32_t b) {
+        return all[a].occurrences != all[b].occurrences ? all[a].occurrences > all[b].occurrences
+                                                        : all[a].word < all[b].word;
+    };
+    const auto list = [&](std::vector<std::uint32_t> &ids, std::vector<TUnknownWord> *rows) {
+        if (ids.size() > MaxWordRows) {
+            std::nth_element(ids.begin(), ids.begin() + MaxWordRows, ids.end(), more);
+            ids.resize(MaxWordRows);
+        }
+        std::sort(ids.begin(), ids.end(), before);
+        rows->clear();
+        rows->reserve(ids.size());
+        for (const std::uint32_t id : ids)
+            rows->push_back({all[id].word, all[id].occurrences, all[id].entries, all[id].first});
+    };
+    list(live, &words_);
+    list(aside, &ignoredWords_);
     sincePublished_.start();
     MarkAll();
     Q_EMIT findingsChanged();
@@ -315,27 +384,61 @@ void TCheckCommands::Recheck(const std::vector<TLKRange> &rows) {
         tlk::SortFindings(&checked_);
     }
     if (IsSpelling()) {
-        // Entries not spelled yet are left to the slices.
-        std::erase_if(spelled_, [&](const tlk::Finding &f) { return isChanged(f.index); });
-        std::vector<tlk::Finding> fresh;
+        // Entries not spelled yet are left to the slices; those spelled are spelled again
+        // first, one slice at once (an edit shows at once) and the rest after it (a
+        // Replace All of half the table does not hold the window).
         for (std::uint32_t entry : changed)
-            if (entry < spelledTo_) SpellEntry(entry, &fresh);
-        const auto middle = spelled_.insert(spelled_.end(), fresh.begin(), fresh.end());
-        std::inplace_merge(
-            spelled_.begin(), middle, spelled_.end(),
-            [](const tlk::Finding &a, const tlk::Finding &b) { return a.index < b.index; });
+            if (entry < tally_->Spelled()) respell_.push_back(entry);
+        std::sort(respell_.begin(), respell_.end(), std::greater<>());
+        respell_.erase(std::unique(respell_.begin(), respell_.end()), respell_.end());
+        SpellSlice();
     }
     Publish();
 }
 
 bool TCheckCommands::EntryHas(std::uint32_t entry, const tlk::CheckId *check) const {
-    if (entry >= marks_.size()) return false;
-    return check == nullptr ? marks_[entry] != 0 : (marks_[entry] & (1u << tlk::Bit(*check))) != 0;
+    const auto spelling = [&] {
+        for (const std::uint32_t id : tally_->EntryWords(entry))
+            if (!WordHidden(id)) return true;
+        return false;
+    };
+    if (check != nullptr && *check == tlk::CheckId::Spelling) return spelling();
+    const bool marked =
+        entry < marks_.size() &&
+        (check == nullptr ? marks_[entry] != 0 : (marks_[entry] & (1u << tlk::Bit(*check))) != 0);
+    return marked || (check == nullptr && spelling());
+}
+
+bool TCheckCommands::EntryHasWord(std::uint32_t entry, const std::string &word) const {
+    const std::int64_t id = tally_->IdOf(word);
+    if (id < 0) return false;
+    const std::span<const std::uint32_t> words = tally_->EntryWords(entry);
+    return std::find(words.begin(), words.end(), static_cast<std::uint32_t>(id)) != words.end();
+}
+
+void TCheckCommands::IgnoreWord(const std::string &word) {
+    ignoredFile_.IgnoreWord(word);
+    SaveIgnored();
+    Publish();
+}
+
+void TCheckCommands::UnignoreWord(const std::string &word) {
+    if (!ignoredFile_.UnignoreWord(word)) return;
+    SaveIgnored();
+    Publish();
+}
+
+void TCheckCommands::WordLearned(const std::string &word) {
+    // Published even when the tally does not hold the word: a filter by unknown words
+    // runs again on what was published.
+    tally_->Learn(word);
+    Publish();
 }
 
 std::vector<tlk::Finding> TCheckCommands::CandidateFindings(std::uint32_t entry,
                                                             const QByteArray &text,
-                                                            const QByteArray &misc) const {
+                                                            const QByteArray &misc,
+                                                            std::vector<std::string> *words) const {
     std::vector<tlk::Finding> found;
     const std::string_view typed(text.constData(), static_cast<std::size_t>(text.size()));
     const TTLK *reference = reference_.Table();
@@ -344,9 +447,15 @@ std::vector<tlk::Finding> TCheckCommands::CandidateFindings(std::uint32_t entry,
                                  std::string_view(misc.constData(), misc.size()), &found);
     if (IsSpelling() && !typed.empty()) {
         const bool hasReference = reference != nullptr && entry < reference->LoadedCount();
-        const std::vector<tlk::SpellingError> errors = speller_->CheckText(
+        std::vector<tlk::SpellingError> errors = speller_->CheckText(
             typed, document_.Page(), hasReference ? reference->TextView(entry) : std::string_view(),
             hasReference ? &reference_.Page() : nullptr);
+        // A word set aside in every entry is set aside here too.
+        std::erase_if(errors, [this](const tlk::SpellingError &error) {
+            return ignoredFile_.IsWordIgnored(error.word);
+        });
+        if (words != nullptr)
+            for (const tlk::SpellingError &error : errors) words->push_back(error.word);
         tlk::AppendSpellingFindings(entry, typed, document_.Page(), errors, &found);
     }
     return found;
@@ -377,9 +486,13 @@ void TCheckCommands::Unignore(const tlk::Finding &finding) {
 
 void TCheckCommands::IgnoreFor(std::uint32_t entry, const QByteArray &text,
                                const QByteArray &misc) {
-    const std::vector<tlk::Finding> found = CandidateFindings(entry, text, misc);
+    std::vector<std::string> words;
+    const std::vector<tlk::Finding> found = CandidateFindings(entry, text, misc, &words);
     if (found.empty()) return;
-    for (const tlk::Finding &finding : found) ignoredFile_.Ignore(finding);
+    // An unknown word is set aside as the findings pane lists it: in every entry.
+    for (const tlk::Finding &finding : found)
+        if (finding.check != tlk::CheckId::Spelling) ignoredFile_.Ignore(finding);
+    for (const std::string &word : words) ignoredFile_.IgnoreWord(word);
     SaveIgnored();
     Publish();
 }
@@ -390,6 +503,10 @@ void TCheckCommands::UnignoreEntry(std::uint32_t entry) {
         if (finding.index == entry) back.push_back(finding);
     bool any = false;
     for (const tlk::Finding &finding : back) any = ignoredFile_.Unignore(finding) || any;
+    // The entry's unknown words set aside in every entry are taken back too.
+    if (IsSpelling() && entry < document_.Count())
+        for (const tlk::SpellingError &error : SpellEntry(entry))
+            any = ignoredFile_.UnignoreWord(error.word) || any;
     if (!any) return;
     SaveIgnored();
     Publish();

@@ -4,14 +4,16 @@
 // reference is open. The findings follow the document: an edited entry is checked again
 // at once and its consistency groups with it; a reshaped table is checked anew. Findings
 // set aside are kept in the ignore file beside the table. With a dictionary chosen, the
-// unknown words of each entry are findings too (check `spelling`): the table is spelled
-// in slices between the window's events, and an edited entry again at once.
+// table's unknown words are listed too, one row per word with its occurrences, after the
+// checks' findings: the table is spelled in slices between the window's events, and an
+// edited entry again at once.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/document/TableChange.h"
@@ -21,7 +23,19 @@
 
 namespace tlk {
 class SpellChecker;
-}
+class SpellingTally;
+struct SpellingError;
+}  // namespace tlk
+
+// An unknown word of the table as the findings pane lists it: one row for all its
+// occurrences.
+struct TUnknownWord {
+    std::string word;  // UTF-8
+    std::uint64_t occurrences = 0;
+    std::uint32_t entries = 0;  // how many entries hold it
+    std::uint32_t first = 0;    // the first of them
+    bool operator==(const TUnknownWord &) const = default;
+};
 
 class QTimer;
 class QWidget;
@@ -39,16 +53,30 @@ public:
     bool IsRunning() const { return checker_ != nullptr || IsSpelling(); }
     // The dictionary's checker for the spelling findings (owned by the caller), or null.
     void SetSpelling(const tlk::SpellChecker *speller);
+    const tlk::SpellChecker *Speller() const { return speller_; }
     bool IsSpelling() const;
     // How far the table's spelling is (0 to 100), or -1 when it is not being checked.
     int SpellingProgress() const;
-    // Sorted by index, then check; without the ignored ones, which are apart.
+    // The translator checks' findings, sorted by index, then check; without the ignored
+    // ones, which are apart.
     const std::vector<tlk::Finding> &Findings() const { return findings_; }
     const std::vector<tlk::Finding> &Ignored() const { return ignored_; }
-    // Whether the entry has a finding of the check (or of any check, with any).
+    // The unknown words, most frequent first, at most MaxWordRows of them; without those
+    // set aside, which are apart.
+    static constexpr std::size_t MaxWordRows = 10000;
+    const std::vector<TUnknownWord> &UnknownWords() const { return words_; }
+    const std::vector<TUnknownWord> &IgnoredWords() const { return ignoredWords_; }
+    // Every unknown word not set aside, listed or not, and their occurrences.
+    std::size_t UnknownWordCount() const { return unknownWords_; }
+    std::uint64_t UnknownOccurrences() const { return unknownOccurrences_; }
+    // Whether the entry has a finding of the check (or of any check, with any); for
+    // `spelling`, an unknown word not set aside.
     bool EntryHas(std::uint32_t entry, const tlk::CheckId *check) const;
+    // Whether the entry holds the unknown word, as last spelled.
+    bool EntryHasWord(std::uint32_t entry, const std::string &word) const;
     // The findings of a text and name being typed for an entry, as "check: message",
-    // unknown words among them; nothing while no check runs.
+    // unknown words among them (those set aside in every entry left out); nothing while
+    // no check runs.
     std::optional<QStringList> FindingsFor(std::uint32_t entry, const QByteArray &text,
                                            const QByteArray &misc) const;
 
@@ -60,6 +88,12 @@ public:
     void Unignore(const tlk::Finding &finding);
     // The text of entry `source` for every entry of the inconsistent group, as one step.
     bool UseForAll(const tlk::Finding &group, std::uint32_t source);
+    // An unknown word set aside in every entry of the table (kept in the ignore file),
+    // or taken back.
+    void IgnoreWord(const std::string &word);
+    void UnignoreWord(const std::string &word);
+    // The dictionary knows the word now (added to it, or ignored for the session).
+    void WordLearned(const std::string &word);
 
     const tlk::CheckOptions &Options() const { return options_; }
     // New settings: remembered, and every entry checked again.
@@ -78,12 +112,17 @@ private:
     void Publish();
     void MarkAll();
     void RestartSpelling();
-    // Spells entries from spelledTo_ on for a moment; true when the table is done.
+    // Spells the changed entries waiting, then the entries not spelled yet, for a
+    // moment; true when the table is done.
     bool SpellSlice();
-    void SpellEntry(std::uint32_t entry, std::vector<tlk::Finding> *out) const;
-    // Every finding of a text and name as typed for an entry, the ignored ones too.
+    std::vector<tlk::SpellingError> SpellEntry(std::uint32_t entry) const;
+    // Learned or set aside: not shown as unknown.
+    bool WordHidden(std::uint32_t id) const;
+    // Every finding of a text and name as typed for an entry, the ignored ones too, and
+    // the unknown words of the text.
     std::vector<tlk::Finding> CandidateFindings(std::uint32_t entry, const QByteArray &text,
-                                                const QByteArray &misc) const;
+                                                const QByteArray &misc,
+                                                std::vector<std::string> *words = nullptr) const;
     void LoadIgnored();
     void SaveIgnored();
     std::string IgnorePath() const;
@@ -94,18 +133,24 @@ private:
     std::unique_ptr<tlk::TranslationChecker> checker_;
     std::unique_ptr<tlk::ConsistencyIndex> consistency_;
     tlk::IgnoredFindings ignoredFile_;
-    // The translator checks' findings, and the spelling findings by index; both with
-    // the ignored ones.
+    // The translator checks' findings, with the ignored ones.
     std::vector<tlk::Finding> checked_;
-    std::vector<tlk::Finding> spelled_;
     const tlk::SpellChecker *speller_ = nullptr;
-    std::uint32_t spelledTo_ = 0;  // entries before it are spelled
+    // The unknown words of the entries spelled so far; never null.
+    std::unique_ptr<tlk::SpellingTally> tally_;
+    // Entries already spelled that changed since, to be spelled again (ascending).
+    std::vector<std::uint32_t> respell_;
     QTimer *spellTimer_;
     QElapsedTimer sincePublished_;
-    // What is shown: every finding not ignored, and the ignored ones.
+    // What is shown: every finding not ignored, and the ignored ones; the same for the
+    // unknown words.
     std::vector<tlk::Finding> findings_;
     std::vector<tlk::Finding> ignored_;
-    // The checks each entry has findings of, one bit per check.
+    std::vector<TUnknownWord> words_;
+    std::vector<TUnknownWord> ignoredWords_;
+    std::size_t unknownWords_ = 0;
+    std::uint64_t unknownOccurrences_ = 0;
+    // The checks each entry has findings of, one bit per check (spelling apart).
     std::vector<std::uint16_t> marks_;
 };
 

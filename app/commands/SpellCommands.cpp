@@ -4,10 +4,13 @@
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -17,6 +20,7 @@
 #include "app/document/TableDocument.h"
 #include "app/services/Settings.h"
 #include "app/views/FilterBar.h"
+#include "gui/Dispose.h"
 #include "gui/MessageBox.h"
 
 namespace {
@@ -162,32 +166,74 @@ TSpellCommands::TSpellCommands(TTableDocument &document, TReferenceCommands &ref
     if (installed_.empty()) none->setText(QStringLiteral("None (no dictionaries installed)"));
     connect(group_, &QActionGroup::triggered, this,
             [this](QAction *action) { Choose(action->data().toString()); });
-    // Each table in the language it was last checked in, or the one its page suggests.
-    connect(&document, &TTableDocument::opened, this, [this](const QString &path) {
-        const QVariant remembered =
-            settings::Open()->value(settings::FileKey(QStringLiteral("Spelling"), path));
-        if (remembered.isValid()) {
-            Choose(remembered.toString());
-            return;
-        }
-        Choose(QString::fromStdString(
-            tlk::SuggestLanguage(document_.PageName().toStdString(), installed_)));
+
+    LanguageBar = new QWidget;
+    LanguageBar->setObjectName(QStringLiteral("LanguageBar"));
+    LanguageText = new QLabel(LanguageBar);
+    LanguageText->setObjectName(QStringLiteral("LanguageText"));
+    LanguageText->setTextFormat(Qt::PlainText);
+    LanguageText->setWordWrap(true);
+    UseLanguage = new QPushButton(LanguageBar);
+    UseLanguage->setObjectName(QStringLiteral("UseLanguage"));
+    KeepLanguage = new QPushButton(LanguageBar);
+    KeepLanguage->setObjectName(QStringLiteral("KeepLanguage"));
+    auto *row = new QHBoxLayout(LanguageBar);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(LanguageText, 1);
+    for (QPushButton *button : {UseLanguage, KeepLanguage}) {
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    LanguageBar->setStyleSheet(QStringLiteral("#LanguageBar { background: #fff3c4; }"));
+    LanguageBar->setVisible(false);
+    connect(UseLanguage, &QPushButton::clicked, this,
+            [this] { Choose(UseLanguage->property("language").toString()); });
+    connect(KeepLanguage, &QPushButton::clicked, this, [this] {
+        kept_ = language_;
+        const QString path = document_.FilePath();
+        if (!path.isEmpty())
+            settings::Open()->setValue(settings::FileKey(QStringLiteral("SpellingKept"), path),
+                                       kept_);
+        Choose(language_);
     });
+
+    connect(&document, &TTableDocument::changed, this, [this](const TTableChange &change) {
+        if (change.kind == TTableChange::Replaced) TableReplaced();
+    });
+    // Each table in the language it was last checked in, or the one its page suggests.
+    connect(&document, &TTableDocument::opened, this,
+            [this](const QString &path) { Opened(path); });
+    connect(&document, &TTableDocument::codePageChanged, this, [this] { PageChanged(); });
     ShowChosen();
 }
 
 TSpellCommands::~TSpellCommands() {
-    // What the window shows may be gone already: the load's end is not to reach it.
-    if (loading_ == nullptr) return;
-    loading_->disconnect(this);
-    loading_->wait();
-    delete loading_;
+    // What the window shows may be gone already: the threads' ends are not to reach it.
+    if (cancelDetection_) *cancelDetection_ = true;
+    for (QThread *thread : threads_) {
+        thread->disconnect(this);
+        thread->wait();
+        delete thread;
+    }
 }
 
 void TSpellCommands::WaitForLoad() {
-    if (loading_ == nullptr) return;
-    loading_->wait();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    while (!threads_.empty()) {
+        threads_.front()->wait();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+}
+
+void TSpellCommands::RunInBackground(std::function<void()> work, std::function<void()> done,
+                                     QThread::Priority priority) {
+    QThread *thread = QThread::create(std::move(work));
+    threads_.push_back(thread);
+    connect(thread, &QThread::finished, this, [this, thread, done = std::move(done)] {
+        std::erase(threads_, thread);
+        thread->deleteLater();
+        done();
+    });
+    thread->start(priority);
 }
 
 void TSpellCommands::ShowChosen() {
@@ -195,15 +241,58 @@ void TSpellCommands::ShowChosen() {
         if (action->data().toString() == language_) action->setChecked(true);
 }
 
+void TSpellCommands::TableReplaced() {
+    ++generation_;
+    if (cancelDetection_) *cancelDetection_ = true;
+    LanguageBar->setVisible(false);
+    const QString path = document_.FilePath();
+    const auto store = settings::Open();
+    chosen_ =
+        !path.isEmpty() && store->contains(settings::FileKey(QStringLiteral("Spelling"), path));
+    kept_ = path.isEmpty()
+                ? QString()
+                : store->value(settings::FileKey(QStringLiteral("SpellingKept"), path)).toString();
+    // An imported table: its texts may be in another language. An opened one is looked
+    // at once its dictionary is settled.
+    if (document_.IsOpen() && path.isEmpty()) Detect();
+}
+
+void TSpellCommands::Opened(const QString &path) {
+    const QVariant remembered =
+        settings::Open()->value(settings::FileKey(QStringLiteral("Spelling"), path));
+    chosen_ = remembered.isValid();
+    Use(chosen_ ? remembered.toString()
+                : QString::fromStdString(
+                      tlk::SuggestLanguage(document_.PageName().toStdString(), installed_)));
+    Detect();
+}
+
+void TSpellCommands::PageChanged() {
+    // The same bytes read as other characters: what was known of them is not. A
+    // dictionary only suggested follows once the texts are looked at again.
+    ++generation_;
+    if (document_.IsOpen()) Detect();
+}
+
 void TSpellCommands::Choose(const QString &language) {
     const QString path = document_.FilePath();
     if (!path.isEmpty())
         settings::Open()->setValue(settings::FileKey(QStringLiteral("Spelling"), path), language);
-    if (language == language_) return;
+    chosen_ = true;
+    Use(language);
+    Evaluate();
+}
+
+void TSpellCommands::Use(const QString &language) {
+    if (language == language_) {
+        ShowChosen();
+        return;
+    }
     language_ = language;
     filter_->SetSpellingPicker(nullptr);
     checker_.reset();
-    dictionary_.reset();
+    // A large dictionary takes a while to free: not on this thread.
+    gui::DisposeLater(std::move(dictionary_));
     ShowChosen();
     Q_EMIT dictionaryChanged();
     if (language.isEmpty()) return;
@@ -213,27 +302,27 @@ void TSpellCommands::Choose(const QString &language) {
         ShowChosen();
         return;
     }
-    // Loading takes up to a second: the window goes on meanwhile.
+    // Loading takes up to a second: the window goes on meanwhile. A load overtaken by
+    // another choice is dropped when it ends.
     auto result = std::make_shared<std::pair<std::shared_ptr<tlk::Dictionary>, std::string>>();
     const tlk::DictionaryFile chosen = *file;
-    WaitForLoad();
-    loading_ = QThread::create([result, chosen] {
-        std::string error;
-        result->first = tlk::Dictionary::Load(chosen, tlk::DefaultWordListFolder(), &error);
-        result->second = error;
-    });
-    QThread *thread = loading_;
-    connect(thread, &QThread::finished, this, [this, thread, result, language] {
-        if (loading_ == thread) loading_ = nullptr;
-        thread->deleteLater();
-        Loaded(result->first, language, QString::fromStdString(result->second));
-    });
-    thread->start();
+    RunInBackground(
+        [result, chosen] {
+            std::string error;
+            result->first = tlk::Dictionary::Load(chosen, tlk::DefaultWordListFolder(), &error);
+            result->second = error;
+        },
+        [this, result, language] {
+            Loaded(std::move(result->first), language, QString::fromStdString(result->second));
+        });
 }
 
 void TSpellCommands::Loaded(std::shared_ptr<tlk::Dictionary> dictionary, const QString &language,
                             const QString &error) {
-    if (language != language_) return;  // another was chosen meanwhile
+    if (language != language_) {  // another was chosen meanwhile
+        gui::DisposeLater(std::move(dictionary));
+        return;
+    }
     if (!dictionary) {
         language_.clear();
         ShowChosen();
@@ -250,6 +339,89 @@ void TSpellCommands::Loaded(std::shared_ptr<tlk::Dictionary> dictionary, const Q
                                 .empty();
     });
     Q_EMIT dictionaryChanged();
+    // What the texts said may be about this language already (it was suggested by them).
+    if (guessGeneration_ == generation_ && guess_.Share(language_.toStdString()) >= 0)
+        Evaluate();
+    else
+        Detect();
+}
+
+void TSpellCommands::Detect() {
+    if (cancelDetection_) *cancelDetection_ = true;
+    cancelDetection_.reset();
+    // Spelling switched off on purpose: nothing to say.
+    if (!document_.IsOpen() || (chosen_ && language_.isEmpty())) {
+        LanguageBar->setVisible(false);
+        return;
+    }
+    // The dictionary in use is tried first, once loaded: a load in progress detects
+    // when it ends.
+    if (!language_.isEmpty() && dictionary_ == nullptr) return;
+    // The sample is copied here, where the table is never changed under it.
+    auto sample = std::make_shared<tlk::TextSample>(tlk::SampleTexts(
+        document_.Table(), document_.Page(), reference_.Table(), &reference_.Page()));
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    cancelDetection_ = cancel;
+    auto guess = std::make_shared<tlk::LanguageGuess>();
+    const std::shared_ptr<const tlk::Dictionary> current = dictionary_;
+    const int generation = generation_;
+    RunInBackground(
+        [sample, cancel, guess, current, installed = installed_] {
+            *guess = tlk::GuessLanguage(*sample, installed, current, {},
+                                        tlk::DefaultWordListFolder(), cancel.get());
+        },
+        [this, cancel, guess, generation] {
+            if (*cancel || generation != generation_) return;
+            guess_ = std::move(*guess);
+            guessGeneration_ = generation;
+            Evaluate();
+        },
+        // A look the user did not ask for yields to what they did.
+        QThread::LowPriority);
+}
+
+void TSpellCommands::Evaluate() {
+    if (guessGeneration_ != generation_ || (chosen_ && language_.isEmpty())) {
+        LanguageBar->setVisible(false);
+        return;
+    }
+    const std::string language = language_.toStdString();
+    const std::string best = guess_.Best();
+    if (!chosen_) {
+        // Only suggested: the dictionary that knows the texts' words, or else the one the
+        // page suggests (also when the texts are too few to tell).
+        const bool fits = guess_.Telling() && !language.empty() && guess_.Share(language) >= 0 &&
+                          !guess_.Unfit(language);
+        std::string wanted = fits ? language : best;
+        if (wanted.empty())
+            wanted = tlk::SuggestLanguage(document_.PageName().toStdString(), installed_);
+        if (wanted != language) {
+            LanguageBar->setVisible(false);
+            Use(QString::fromStdString(wanted));
+            return;
+        }
+    }
+    if (language.empty() || !guess_.Unfit(language) || kept_ == language_) {
+        LanguageBar->setVisible(false);
+        return;
+    }
+    ShowBar(QString::fromStdString(best));
+}
+
+void TSpellCommands::ShowBar(const QString &better) {
+    if (better.isEmpty())
+        LanguageText->setText(
+            QStringLiteral("This table does not look like %1: most of its words are unknown to "
+                           "it, and to every dictionary installed. Is the code page right?")
+                .arg(language_));
+    else
+        LanguageText->setText(
+            QStringLiteral("This table does not look like %1: use %2?").arg(language_, better));
+    UseLanguage->setText(QStringLiteral("Use %1").arg(better));
+    UseLanguage->setProperty("language", better);
+    UseLanguage->setVisible(!better.isEmpty());
+    KeepLanguage->setText(QStringLiteral("Keep %1").arg(language_));
+    LanguageBar->setVisible(true);
 }
 
 std::vector<tlk::SpellingError> TSpellCommands::Check(const QString &text,
@@ -268,17 +440,19 @@ QStringList TSpellCommands::Suggest(const QString &word) const {
 
 bool TSpellCommands::AddWord(const QString &word) {
     std::string error;
-    if (!dictionary_ || !dictionary_->AddWord(word.toStdString(), &error)) {
-        gui::ShowMessage(gui::ErrorBox(QString::fromStdString(error)));
-        return false;
-    }
+    if (!dictionary_) return false;
+    const bool written = dictionary_->AddWord(word.toStdString(), &error);
+    // Known for the session even when the list could not be written.
+    Q_EMIT wordLearned(word);
     Q_EMIT dictionaryChanged();
-    return true;
+    if (!written) gui::ShowMessage(gui::ErrorBox(QString::fromStdString(error)));
+    return written;
 }
 
 void TSpellCommands::IgnoreWord(const QString &word) {
     if (!dictionary_) return;
     dictionary_->IgnoreWord(word.toStdString());
+    Q_EMIT wordLearned(word);
     Q_EMIT dictionaryChanged();
 }
 

@@ -5,16 +5,17 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "app/commands/CheckCommands.h"
 #include "app/commands/EntryCommands.h"
 #include "app/document/TableDocument.h"
 #include "app/views/EntryList.h"
+#include "app/views/FilterBar.h"
 #include "app/views/StatusPanels.h"
 #include "gui/Convert.h"
 
@@ -23,15 +24,43 @@ namespace {
 constexpr int QuoteChars = 40;
 }  // namespace
 
-void TFindingsModel::SetFindings(std::vector<tlk::Finding> findings, std::size_t firstIgnored) {
+QString UnknownWordText(const TUnknownWord &word) {
+    return QStringLiteral("unknown word \"%1\": %2 in %3")
+        .arg(QString::fromStdString(word.word),
+             word.occurrences == 1 ? QStringLiteral("once")
+                                   : QStringLiteral("%1 times").arg(word.occurrences),
+             EntriesText(word.entries));
+}
+
+void TFindingsModel::SetRows(std::vector<tlk::Finding> findings, std::size_t firstIgnored,
+                             std::vector<TUnknownWord> words, std::size_t firstIgnoredWord) {
     beginResetModel();
     findings_ = std::move(findings);
     firstIgnored_ = firstIgnored;
+    words_ = std::move(words);
+    firstIgnoredWord_ = firstIgnoredWord;
+    Order();
     endResetModel();
 }
 
+const tlk::Finding *TFindingsModel::FindingAt(int row) const {
+    if (row < 0 || row >= rowCount() || rows_[static_cast<std::size_t>(row)].word) return nullptr;
+    return &findings_[rows_[static_cast<std::size_t>(row)].at];
+}
+
+const TUnknownWord *TFindingsModel::WordAt(int row) const {
+    if (row < 0 || row >= rowCount() || !rows_[static_cast<std::size_t>(row)].word) return nullptr;
+    return &words_[rows_[static_cast<std::size_t>(row)].at];
+}
+
+bool TFindingsModel::IsIgnored(int row) const {
+    if (row < 0 || row >= rowCount()) return false;
+    const Row &r = rows_[static_cast<std::size_t>(row)];
+    return r.at >= (r.word ? firstIgnoredWord_ : firstIgnored_);
+}
+
 int TFindingsModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(findings_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int TFindingsModel::columnCount(const QModelIndex &parent) const {
@@ -39,23 +68,31 @@ int TFindingsModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant TFindingsModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return QVariant();
-    const tlk::Finding &finding = At(index.row());
-    if (role == Qt::UserRole) {
-        // What the columns sort by: the index as a number.
-        if (index.column() == IndexColumn) return finding.index;
-        return data(index, Qt::DisplayRole);
+    if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) return QVariant();
+    const bool ignored = IsIgnored(index.row());
+    const auto checkText = [ignored](tlk::CheckId check) {
+        const QString key = QLatin1String(tlk::InfoOf(check).key);
+        return ignored ? QStringLiteral("%1 (ignored)").arg(key) : key;
+    };
+    if (const TUnknownWord *word = WordAt(index.row())) {
+        switch (index.column()) {
+            case IndexColumn:
+                return QString::number(word->first);
+            case CheckColumn:
+                return checkText(tlk::CheckId::Spelling);
+            case MessageColumn:
+                return UnknownWordText(*word);
+        }
+        return QVariant();
     }
-    if (role != Qt::DisplayRole) return QVariant();
+    const tlk::Finding &finding = *FindingAt(index.row());
     switch (index.column()) {
         case IndexColumn:
             return finding.last > finding.index
                        ? QStringLiteral("%1-%2").arg(finding.index).arg(finding.last)
                        : QString::number(finding.index);
-        case CheckColumn: {
-            const QString key = QLatin1String(tlk::InfoOf(finding.check).key);
-            return IsIgnored(index.row()) ? QStringLiteral("%1 (ignored)").arg(key) : key;
-        }
+        case CheckColumn:
+            return checkText(finding.check);
         case MessageColumn:
             return QString::fromStdString(finding.message);
     }
@@ -75,17 +112,106 @@ QVariant TFindingsModel::headerData(int section, Qt::Orientation orientation, in
     return QVariant();
 }
 
+void TFindingsModel::sort(int column, Qt::SortOrder order) {
+    column_ = column;
+    order_ = order;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<Row> rowsBefore;
+    for (const QModelIndex &index : before) rowsBefore.push_back(rows_[index.row()]);
+    Order();
+    if (!before.isEmpty()) {
+        // Whatever the view keeps (the current row) follows its finding.
+        QModelIndexList after;
+        for (std::size_t k = 0; k < rowsBefore.size(); ++k) {
+            const auto at = std::find_if(rows_.begin(), rows_.end(), [&](const Row &r) {
+                return r.word == rowsBefore[k].word && r.at == rowsBefore[k].at;
+            });
+            after << index(static_cast<int>(at - rows_.begin()), before[k].column());
+        }
+        changePersistentIndexList(before, after);
+    }
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TFindingsModel::Order() {
+    // The findings' rows come first, in their order; then the words'. Each group's
+    // keys are what the column shows, compared as numbers where it shows numbers.
+    const auto findingKey = [this](const Row &r) -> const tlk::Finding & {
+        return findings_[r.at];
+    };
+    const auto wordKey = [this](const Row &r) -> const TUnknownWord & { return words_[r.at]; };
+    const bool descending = order_ == Qt::DescendingOrder;
+    const auto less = [&](const Row &a, const Row &b) {
+        if (a.word != b.word) return !a.word;
+        bool before = false, after = false;
+        if (!a.word) {
+            const tlk::Finding &x = findingKey(a), &y = findingKey(b);
+            switch (column_) {
+                case CheckColumn:
+                    before = std::strcmp(tlk::InfoOf(x.check).key, tlk::InfoOf(y.check).key) < 0;
+                    after = std::strcmp(tlk::InfoOf(y.check).key, tlk::InfoOf(x.check).key) < 0;
+                    break;
+                case MessageColumn:
+                    before = x.message < y.message;
+                    after = y.message < x.message;
+                    break;
+                default:
+                    before = x.index < y.index;
+                    after = y.index < x.index;
+            }
+        } else {
+            const TUnknownWord &x = wordKey(a), &y = wordKey(b);
+            switch (column_) {
+                case IndexColumn:
+                    before = x.first < y.first;
+                    after = y.first < x.first;
+                    break;
+                case MessageColumn:
+                    before = x.word < y.word;
+                    after = y.word < x.word;
+                    break;
+                default:  // most frequent first, as listed
+                    before = x.occurrences > y.occurrences;
+                    after = y.occurrences > x.occurrences;
+            }
+        }
+        if (before || after) return descending && column_ >= 0 ? after : before;
+        // Equal keys keep the order given: findings by index and check, words by
+        // frequency, ignored ones after.
+        return a.at < b.at;
+    };
+    rows_.clear();
+    rows_.reserve(findings_.size() + words_.size());
+    // Each group comes in that order already, the ones set aside after: merged, not
+    // sorted, so that a large table's findings come up at once.
+    const auto add = [&](bool word, std::size_t count, std::size_t firstIgnored) {
+        const std::size_t start = rows_.size();
+        for (std::size_t k = 0; k < count; ++k)
+            rows_.push_back({word, static_cast<std::uint32_t>(k)});
+        const auto begin = rows_.begin() + static_cast<std::ptrdiff_t>(start);
+        if (column_ < 0)
+            std::inplace_merge(begin,
+                               begin + static_cast<std::ptrdiff_t>(std::min(firstIgnored, count)),
+                               rows_.end(), less);
+        else
+            std::stable_sort(begin, rows_.end(), less);
+    };
+    add(false, findings_.size(), firstIgnored_);
+    add(true, words_.size(), firstIgnoredWord_);
+}
+
 TFindingsPane::TFindingsPane(TTableDocument &document, TCheckCommands &checks,
-                             TEntryCommands &entries, TListView *list, TStatusPanels &status,
-                             QWidget *parent)
+                             TEntryCommands &entries, TListView *list, TFilterBar *filter,
+                             TStatusPanels &status, QWidget *parent)
     : QWidget(parent),
       document_(document),
       checks_(checks),
       entries_(entries),
       list_(list),
+      filter_(filter),
       status_(status),
-      model_(new TFindingsModel(this)),
-      sorted_(new QSortFilterProxyModel(this)) {
+      model_(new TFindingsModel(this)) {
     setObjectName(QStringLiteral("FindingsPane"));
     Summary = new QLabel(this);
     Summary->setObjectName(QStringLiteral("FindingsSummary"));
@@ -93,13 +219,13 @@ TFindingsPane::TFindingsPane(TTableDocument &document, TCheckCommands &checks,
     Summary->setWordWrap(true);
     ShowIgnored = new QCheckBox(QStringLiteral("Show ignored"), this);
     ShowIgnored->setObjectName(QStringLiteral("FindingsShowIgnored"));
-    sorted_->setSourceModel(model_);
-    sorted_->setSortRole(Qt::UserRole);
     View = new QTableView(this);
     View->setObjectName(QStringLiteral("FindingsView"));
-    View->setModel(sorted_);
+    // The model sorts itself: the checks' findings stay above the words in any order,
+    // and a million rows are never copied into a sorting proxy.
+    View->setModel(model_);
     View->setSortingEnabled(true);
-    View->sortByColumn(TFindingsModel::IndexColumn, Qt::AscendingOrder);
+    View->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     View->setSelectionBehavior(QAbstractItemView::SelectRows);
     View->setSelectionMode(QAbstractItemView::SingleSelection);
     View->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -117,7 +243,9 @@ TFindingsPane::TFindingsPane(TTableDocument &document, TCheckCommands &checks,
     UnignoreFinding->setObjectName(QStringLiteral("FindingUnignore"));
     UseForAll = new QAction(QStringLiteral("Use this translation for all"), this);
     UseForAll->setObjectName(QStringLiteral("FindingUseForAll"));
-    View->addActions({GoTo, IgnoreFinding, UnignoreFinding, UseForAll});
+    AddToDictionary = new QAction(QStringLiteral("Add to dictionary"), this);
+    AddToDictionary->setObjectName(QStringLiteral("FindingAddToDictionary"));
+    View->addActions({GoTo, IgnoreFinding, UnignoreFinding, UseForAll, AddToDictionary});
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(2, 2, 2, 2);
@@ -140,10 +268,20 @@ TFindingsPane::TFindingsPane(TTableDocument &document, TCheckCommands &checks,
             [this] { UpdateActions(); });
     connect(GoTo, &QAction::triggered, this, [this] { GoToCurrent(); });
     connect(IgnoreFinding, &QAction::triggered, this, [this] {
-        if (const tlk::Finding *finding = Current()) checks_.Ignore(*finding);
+        if (const tlk::Finding *finding = Current())
+            checks_.Ignore(*finding);
+        else if (const TUnknownWord *word = CurrentWord())
+            checks_.IgnoreWord(word->word);
     });
     connect(UnignoreFinding, &QAction::triggered, this, [this] {
-        if (const tlk::Finding *finding = Current()) checks_.Unignore(*finding);
+        if (const tlk::Finding *finding = Current())
+            checks_.Unignore(*finding);
+        else if (const TUnknownWord *word = CurrentWord())
+            checks_.UnignoreWord(word->word);
+    });
+    connect(AddToDictionary, &QAction::triggered, this, [this] {
+        const TUnknownWord *word = CurrentWord();
+        if (word != nullptr && learner_) learner_(QString::fromStdString(word->word));
     });
     connect(UseForAll, &QAction::triggered, this, [this] { UseTranslationForAll(); });
     Refresh();
@@ -204,25 +342,38 @@ void TFindingsPane::UseTranslationForAll() {
 }
 
 void TFindingsPane::FollowCurrent() {
-    const tlk::Finding *finding = Current();
-    if (finding == nullptr) return;
-    if (!entries_.RevealEntry(finding->index))
+    // A word's row follows the first entry that holds it.
+    std::uint32_t entry = 0;
+    if (const tlk::Finding *finding = Current())
+        entry = finding->index;
+    else if (const TUnknownWord *word = CurrentWord())
+        entry = word->first;
+    else
+        return;
+    if (!entries_.RevealEntry(entry))
         status_.ShowMessage(
-            QStringLiteral("The filter hides entry %1: Enter shows it.").arg(finding->index));
+            QStringLiteral("The filter hides entry %1: Enter shows it.").arg(entry));
 }
 
 const tlk::Finding *TFindingsPane::Current() const {
-    const QModelIndex current = sorted_->mapToSource(View->currentIndex());
-    return current.isValid() ? &model_->At(current.row()) : nullptr;
+    return model_->FindingAt(View->currentIndex().row());
+}
+
+const TUnknownWord *TFindingsPane::CurrentWord() const {
+    return model_->WordAt(View->currentIndex().row());
 }
 
 void TFindingsPane::UpdateActions() {
     const tlk::Finding *finding = Current();
-    const QModelIndex current = sorted_->mapToSource(View->currentIndex());
-    const bool ignored = current.isValid() && model_->IsIgnored(current.row());
-    GoTo->setEnabled(finding != nullptr);
-    IgnoreFinding->setEnabled(finding != nullptr && !ignored);
-    UnignoreFinding->setEnabled(finding != nullptr && ignored);
+    const TUnknownWord *word = CurrentWord();
+    const bool any = finding != nullptr || word != nullptr;
+    const bool ignored = any && model_->IsIgnored(View->currentIndex().row());
+    GoTo->setEnabled(any);
+    GoTo->setText(word != nullptr ? QStringLiteral("Show its entries")
+                                  : QStringLiteral("Go to entry"));
+    IgnoreFinding->setEnabled(any && !ignored);
+    UnignoreFinding->setEnabled(any && ignored);
+    AddToDictionary->setEnabled(word != nullptr && !ignored && learner_);
     const bool group = finding != nullptr && finding->check == tlk::CheckId::Inconsistent;
     UseForAll->setEnabled(group);
     if (!group) {
@@ -246,17 +397,32 @@ void TFindingsPane::ShowSummary() {
         parts << QStringLiteral("%1: %2")
                      .arg(QLatin1String(tlk::InfoOf(static_cast<tlk::CheckId>(check)).key))
                      .arg(count);
+    QStringList text;
+    if (!parts.isEmpty())
+        text << QStringLiteral("%1 findings (%2)")
+                    .arg(checks_.Findings().size())
+                    .arg(parts.join(QStringLiteral(", ")));
+    if (const std::size_t words = checks_.UnknownWordCount(); words != 0) {
+        const std::uint64_t occurrences = checks_.UnknownOccurrences();
+        QString spelling = QStringLiteral("%1 unknown word%2 (%3 occurrence%4)")
+                               .arg(words)
+                               .arg(words == 1 ? "" : "s")
+                               .arg(occurrences)
+                               .arg(occurrences == 1 ? "" : "s");
+        if (checks_.UnknownWords().size() < words)
+            spelling +=
+                QStringLiteral(", the %1 most frequent listed").arg(checks_.UnknownWords().size());
+        text << spelling;
+    }
     if (!checks_.IsRunning())
         Summary->setText(
             QStringLiteral("Open a reference (File > Compare with...) to check the "
                            "translation against it, or choose a dictionary in the Spelling "
                            "menu."));
-    else if (parts.isEmpty())
+    else if (text.isEmpty())
         Summary->setText(QStringLiteral("No findings."));
     else
-        Summary->setText(QStringLiteral("%1 findings (%2)")
-                             .arg(checks_.Findings().size())
-                             .arg(parts.join(QStringLiteral(", "))));
+        Summary->setText(text.join(QStringLiteral("; ")));
     if (const int progress = checks_.SpellingProgress(); progress >= 0)
         Summary->setText(
             Summary->text() +
@@ -266,16 +432,21 @@ void TFindingsPane::ShowSummary() {
 void TFindingsPane::Refresh() {
     std::vector<tlk::Finding> shown = checks_.Findings();
     const std::size_t firstIgnored = shown.size();
-    if (ShowIgnored->isChecked())
+    std::vector<TUnknownWord> words = checks_.UnknownWords();
+    const std::size_t firstIgnoredWord = words.size();
+    if (ShowIgnored->isChecked()) {
         shown.insert(shown.end(), checks_.Ignored().begin(), checks_.Ignored().end());
+        words.insert(words.end(), checks_.IgnoredWords().begin(), checks_.IgnoredWords().end());
+    }
     ShowSummary();
-    if (!checks_.Ignored().empty())
-        ShowIgnored->setText(QStringLiteral("Show ignored (%1)").arg(checks_.Ignored().size()));
+    const std::size_t ignored = checks_.Ignored().size() + checks_.IgnoredWords().size();
+    if (ignored != 0)
+        ShowIgnored->setText(QStringLiteral("Show ignored (%1)").arg(ignored));
     else
         ShowIgnored->setText(QStringLiteral("Show ignored"));
     // The current row stays where it was: after a finding is set aside, the next one.
     const QModelIndex current = View->currentIndex();
-    model_->SetFindings(std::move(shown), firstIgnored);
+    model_->SetRows(std::move(shown), firstIgnored, std::move(words), firstIgnoredWord);
     const int rows = View->model()->rowCount();
     if (current.isValid() && rows > 0)
         View->setCurrentIndex(
@@ -284,6 +455,15 @@ void TFindingsPane::Refresh() {
 }
 
 void TFindingsPane::GoToCurrent() {
-    if (const tlk::Finding *finding = Current())
+    if (const tlk::Finding *finding = Current()) {
         entries_.SelectEntry(static_cast<int>(finding->index), list_);
+        return;
+    }
+    // A word stands in many entries: the list shows only those.
+    const TUnknownWord *word = CurrentWord();
+    if (word == nullptr) return;
+    filter_->ShowOnly(QStringLiteral("entries with \"%1\"").arg(QString::fromStdString(word->word)),
+                      [this, text = word->word](std::uint32_t entry) {
+                          return checks_.EntryHasWord(entry, text);
+                      });
 }

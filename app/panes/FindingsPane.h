@@ -1,23 +1,26 @@
 #pragma once
 // View › Findings: what the translator checks found, one row per finding (index, check,
-// message), sortable, with a count per check above. Moving through the findings from
-// the keyboard (arrows, Home, End) selects each finding's entry in the list while the
-// pane keeps the focus; double-click or Enter goes to the entry. The context menu sets a
-// finding aside or takes it back, and makes one translation of an inconsistent group
-// everyone's, quoting it.
+// message), then the unknown words, one row per word with how often it stands in how many
+// entries; sortable, the checks' findings always first, with a count per check above.
+// Moving through the findings from the keyboard (arrows, Home, End) selects each
+// finding's entry in the list while the pane keeps the focus; double-click or Enter goes
+// to the entry, or shows only the entries holding the word. The context menu sets a
+// finding or a word aside or takes it back, adds a word to the dictionary, and makes one
+// translation of an inconsistent group everyone's, quoting it.
 #include <QAbstractTableModel>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
+#include "app/commands/CheckCommands.h"
 #include "translation/TranslationChecks.h"
 
 class QAction;
 class QCheckBox;
 class QLabel;
-class QSortFilterProxyModel;
 class QTableView;
-class TCheckCommands;
 class TEntryCommands;
+class TFilterBar;
 class TListView;
 class TStatusPanels;
 class TTableDocument;
@@ -28,26 +31,45 @@ public:
     enum Column { IndexColumn, CheckColumn, MessageColumn, ColumnCount };
     explicit TFindingsModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
 
-    // The findings shown; ignored ones are marked so.
-    void SetFindings(std::vector<tlk::Finding> findings, std::size_t firstIgnored);
-    const tlk::Finding &At(int row) const { return findings_[static_cast<std::size_t>(row)]; }
-    bool IsIgnored(int row) const { return static_cast<std::size_t>(row) >= firstIgnored_; }
+    // The findings, then the unknown words; from firstIgnored and firstIgnoredWord on,
+    // the ones set aside, marked so. Kept in the order last sorted.
+    void SetRows(std::vector<tlk::Finding> findings, std::size_t firstIgnored,
+                 std::vector<TUnknownWord> words, std::size_t firstIgnoredWord);
+    // What a row shows: a finding, or else an unknown word.
+    const tlk::Finding *FindingAt(int row) const;
+    const TUnknownWord *WordAt(int row) const;
+    bool IsIgnored(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // By a column, within each group: the findings stay above the words. Column -1 is
+    // the order given: findings by index, words most frequent first.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    struct Row {
+        bool word;
+        std::uint32_t at;  // in findings_ or words_
+    };
+    void Order();
+
     std::vector<tlk::Finding> findings_;
     std::size_t firstIgnored_ = 0;
+    std::vector<TUnknownWord> words_;
+    std::size_t firstIgnoredWord_ = 0;
+    std::vector<Row> rows_;
+    int column_ = -1;
+    Qt::SortOrder order_ = Qt::AscendingOrder;
 };
 
 class TFindingsPane : public QWidget {
     Q_OBJECT
 public:
     TFindingsPane(TTableDocument &document, TCheckCommands &checks, TEntryCommands &entries,
-                  TListView *list, TStatusPanels &status, QWidget *parent = nullptr);
+                  TListView *list, TFilterBar *filter, TStatusPanels &status,
+                  QWidget *parent = nullptr);
 
     QLabel *Summary = nullptr;
     QCheckBox *ShowIgnored = nullptr;
@@ -56,9 +78,15 @@ public:
     QAction *IgnoreFinding = nullptr;
     QAction *UnignoreFinding = nullptr;
     QAction *UseForAll = nullptr;
+    QAction *AddToDictionary = nullptr;
     TFindingsModel *Model() const { return model_; }
-    // The finding of the current row, or null.
+    // The finding or the unknown word of the current row, or null.
     const tlk::Finding *Current() const;
+    const TUnknownWord *CurrentWord() const;
+    // What adds a word to the dictionary in use; false when it could not.
+    void SetWordLearner(std::function<bool(const QString &word)> learner) {
+        learner_ = std::move(learner);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -80,7 +108,11 @@ private:
     TCheckCommands &checks_;
     TEntryCommands &entries_;
     TListView *list_;
+    TFilterBar *filter_;
     TStatusPanels &status_;
     TFindingsModel *model_;
-    QSortFilterProxyModel *sorted_;
+    std::function<bool(const QString &)> learner_;
 };
+
+// "unknown word "dragn": 3 times in 2 entries", as the pane shows it.
+QString UnknownWordText(const TUnknownWord &word);

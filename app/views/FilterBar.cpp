@@ -16,8 +16,10 @@
 namespace {
 // Entries scanned between two looks at the clock, and the time one slice may take
 // before the window gets its events again. A chunk of typical texts takes about 2 ms,
-// so a slice ends soon after its time.
+// so a slice ends soon after its time; entries spelled one by one take microseconds
+// each, and are looked at in smaller chunks.
 constexpr std::uint32_t Chunk = 4096;
+constexpr std::uint32_t SpelledChunk = 256;
 constexpr qint64 SliceMs = 12;
 }  // namespace
 
@@ -47,6 +49,9 @@ TFilterBar::TFilterBar(TTableDocument &document, TListView *list, QWidget *paren
     SpellingBox = new QCheckBox(QStringLiteral("spelling errors"), this);
     SpellingBox->setObjectName(QStringLiteral("FilterSpellingBox"));
     SpellingBox->setVisible(false);
+    OnlyBox = new QCheckBox(this);
+    OnlyBox->setObjectName(QStringLiteral("FilterOnlyBox"));
+    OnlyBox->setVisible(false);
     StateLabel = new QLabel(this);
     StateLabel->setObjectName(QStringLiteral("FilterStateLabel"));
     StateLabel->setTextFormat(Qt::PlainText);
@@ -60,6 +65,7 @@ TFilterBar::TFilterBar(TTableDocument &document, TListView *list, QWidget *paren
     row->addWidget(ReferenceBox);
     row->addWidget(FindingsBox);
     row->addWidget(SpellingBox);
+    row->addWidget(OnlyBox);
     row->addWidget(StateLabel);
 
     timer_.setInterval(0);
@@ -67,6 +73,12 @@ TFilterBar::TFilterBar(TTableDocument &document, TListView *list, QWidget *paren
     connect(FilterEdit, &QLineEdit::textChanged, this, [this] { Start(); });
     for (QCheckBox *box : {CaseBox, RegexBox, EmptyBox, SpellingBox})
         connect(box, &QCheckBox::toggled, this, [this] { Start(); });
+    connect(OnlyBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (on) return;
+        only_ = nullptr;
+        OnlyBox->setVisible(false);
+        Start();
+    });
     connect(ReferenceBox, &QComboBox::currentIndexChanged, this, [this] { Start(); });
     connect(FindingsBox, &QComboBox::currentIndexChanged, this, [this] { Start(); });
     // Opening or closing a table shows every entry: the filter is cleared with it.
@@ -101,7 +113,8 @@ bool TFilterBar::eventFilter(QObject *watched, QEvent *event) {
 bool TFilterBar::IsActive() const {
     return !FilterEdit->text().isEmpty() || EmptyBox->isChecked() ||
            (reference_ != nullptr && ReferenceBox->currentIndex() > 0) ||
-           (picker_ && FindingsBox->currentIndex() > 0) || (spelling_ && SpellingBox->isChecked());
+           (picker_ && FindingsBox->currentIndex() > 0) ||
+           (spelling_ && SpellingBox->isChecked()) || only_;
 }
 
 void TFilterBar::Clear() {
@@ -115,6 +128,11 @@ void TFilterBar::Clear() {
         ReferenceBox->setCurrentIndex(0);
         FindingsBox->setCurrentIndex(0);
         SpellingBox->setChecked(false);
+        const QSignalBlocker quietOnly(OnlyBox);
+        OnlyBox->setChecked(false);
+        OnlyBox->setVisible(false);
+        only_ = nullptr;
+        focusFirst_ = false;
     }
     timer_.stop();
     filter_.reset();
@@ -163,8 +181,8 @@ void TFilterBar::TableChanged(const TTableChange &change) {
 }
 
 void TFilterBar::FindingsChanged() {
-    const bool byFindings =
-        (picker_ && FindingsBox->currentIndex() > 0) || (spelling_ && SpellingBox->isChecked());
+    const bool byFindings = (picker_ && FindingsBox->currentIndex() > 0) ||
+                            (spelling_ && SpellingBox->isChecked()) || only_;
     if (!byFindings) return;
     lastFilter_.reset();
     lastResult_ = {};
@@ -201,7 +219,9 @@ void TFilterBar::SetFindingChoices(const QStringList &choices,
     FindingsBox->setVisible(static_cast<bool>(picker_));
     lastFilter_.reset();
     lastResult_ = {};
-    if (wasUsed || IsActive()) Start();
+    // The checks starting (a dictionary arriving) change nothing a filter not by
+    // findings shows; one by findings runs again and the list keeps its place.
+    if (wasUsed || (picker_ && FindingsBox->currentIndex() > 0)) Start(true);
 }
 
 void TFilterBar::SetSpellingPicker(std::function<bool(std::uint32_t)> picker) {
@@ -210,7 +230,23 @@ void TFilterBar::SetSpellingPicker(std::function<bool(std::uint32_t)> picker) {
     SpellingBox->setVisible(static_cast<bool>(spelling_));
     lastFilter_.reset();
     lastResult_ = {};
-    if (wasUsed || IsActive()) Start();
+    // A dictionary arriving changes nothing a filter not by spelling shows; one by
+    // spelling runs again and the list keeps its place.
+    if (wasUsed || (spelling_ && SpellingBox->isChecked())) Start(true);
+}
+
+void TFilterBar::ShowOnly(const QString &what, std::function<bool(std::uint32_t)> picker) {
+    only_ = std::move(picker);
+    {
+        const QSignalBlocker quiet(OnlyBox);
+        OnlyBox->setText(what);
+        OnlyBox->setChecked(true);
+    }
+    OnlyBox->setVisible(true);
+    focusFirst_ = true;
+    lastFilter_.reset();
+    lastResult_ = {};
+    Start();
 }
 
 void TFilterBar::Start(bool refresh) {
@@ -236,11 +272,13 @@ void TFilterBar::Start(bool refresh) {
     if (picker_ && FindingsBox->currentIndex() > 0) findings = picker_;
     std::function<bool(std::uint32_t)> spelling;
     if (spelling_ && SpellingBox->isChecked()) spelling = spelling_;
-    if (findings || spelling)
-        options.picked = [findings, spelling,
+    if (findings || spelling || only_)
+        options.picked = [findings, spelling, only = only_,
                           choice = FindingsBox->currentIndex()](std::uint32_t entry) {
-            return (!findings || findings(entry, choice)) && (!spelling || spelling(entry));
+            return (!only || only(entry)) && (!findings || findings(entry, choice)) &&
+                   (!spelling || spelling(entry));
         };
+    chunk_ = spelling ? SpelledChunk : Chunk;
     QByteArray pattern;
     if (!document_.FromText(FilterEdit->text(), &pattern)) {
         // A character the code page cannot hold occurs in no entry.
@@ -282,7 +320,7 @@ void TFilterBar::RunSlice() {
     const std::uint32_t total =
         narrowing_ ? static_cast<std::uint32_t>(lastResult_.size()) : document_.Count();
     while (next_ < total) {
-        const std::uint32_t end = std::min(total, next_ + Chunk);
+        const std::uint32_t end = std::min(total, next_ + chunk_);
         tlk::SearchError error;
         const tlk::ScanStatus status =
             narrowing_
@@ -328,6 +366,13 @@ void TFilterBar::Finish() {
     filter_.reset();
     lastResult_ = std::move(found_);
     found_ = {};
+    if (focusFirst_ && list_->ItemCount() > 0) {
+        const QModelIndex first = list_->Model()->index(0, 0);
+        list_->selectionModel()->setCurrentIndex(
+            first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list_->scrollTo(first);
+    }
+    focusFirst_ = false;
 }
 
 void TFilterBar::ShowResult(int focused) {

@@ -39,6 +39,9 @@ public:
     QComboBox *FindingsBox = nullptr;
     // Only the entries with unknown words; shown while a dictionary is loaded.
     QCheckBox *SpellingBox = nullptr;
+    // Only the entries another pane picked (those holding an unknown word); shown while
+    // ticked, and gone once unticked.
+    QCheckBox *OnlyBox = nullptr;
     // "filtering...", how many entries show, or why nothing can be filtered.
     QLabel *StateLabel = nullptr;
 
@@ -58,6 +61,9 @@ public:
     // The findings or the words the dictionary knows changed: a filter by them runs
     // again.
     void FindingsChanged();
+    // Only the entries the picker lets through, with the rest of the filter, under the
+    // name `what` on OnlyBox; the first of them gets the focus once they show.
+    void ShowOnly(const QString &what, std::function<bool(std::uint32_t entry)> picker);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -88,6 +94,10 @@ private:
     const tlk::ReferenceCompare *reference_ = nullptr;
     std::function<bool(std::uint32_t, int)> picker_;
     std::function<bool(std::uint32_t)> spelling_;
+    std::function<bool(std::uint32_t)> only_;
+    bool focusFirst_ = false;
+    // Entries scanned between two looks at the clock: fewer while each is spelled.
+    std::uint32_t chunk_ = 0;
     std::optional<tlk::EntryFilter> filter_;
     // The scan in progress: over the whole table from next_, or over the entries of
     // the last result (narrowing_) from position next_ in it.

@@ -196,13 +196,20 @@ void TfrmMain::CreateControllers() {
 
     CreateChecks();
     Spelling = new TSpellCommands(*Document, *References, FilterBar1, Spelling1, this);
-    // Unknown words are findings too, so one pane shows everything to fix.
-    connect(Spelling, &TSpellCommands::dictionaryChanged, Checks,
-            [this] { Checks->SetSpelling(Spelling->Checker()); });
+    // Unknown words are findings too, so one pane shows everything to fix. Only another
+    // dictionary spells the table anew; a word learned only takes that word away.
+    connect(Spelling, &TSpellCommands::dictionaryChanged, Checks, [this] {
+        if (Checks->Speller() != Spelling->Checker()) Checks->SetSpelling(Spelling->Checker());
+    });
+    connect(Spelling, &TSpellCommands::wordLearned, Checks,
+            [this](const QString &word) { Checks->WordLearned(word.toStdString()); });
+    FindingsPane1->SetWordLearner([this](const QString &word) { return Spelling->AddWord(word); });
     Recovery = new TRecovery(*Document, *Files, *Status, this);
-    // The recovery bar above the filter bar and the list.
-    if (auto *column = qobject_cast<QVBoxLayout *>(centralWidget()->layout()))
+    // The recovery bar and the dictionary's above the filter bar and the list.
+    if (auto *column = qobject_cast<QVBoxLayout *>(centralWidget()->layout())) {
         column->insertWidget(0, Recovery->Bar);
+        column->insertWidget(1, Spelling->LanguageBar);
+    }
     connect(Document, &TTableDocument::openChanged, ListView1, &QWidget::setEnabled);
     connect(Document, &TTableDocument::fileNameChanged, this, [this] { ShowTitle(); });
     connect(Document, &TTableDocument::failed, this, &gui::ShowErrorText);
@@ -210,7 +217,7 @@ void TfrmMain::CreateControllers() {
 
 void TfrmMain::CreateChecks() {
     Checks = new TCheckCommands(*Document, *References, this);
-    FindingsPane1 = new TFindingsPane(*Document, *Checks, *Entries, ListView1, *Status);
+    FindingsPane1 = new TFindingsPane(*Document, *Checks, *Entries, ListView1, FilterBar1, *Status);
     FindingsDock = new QDockWidget(QStringLiteral("Findings"), this);
     FindingsDock->setObjectName(QStringLiteral("FindingsDock"));
     FindingsDock->setWidget(FindingsPane1);

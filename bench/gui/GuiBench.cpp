@@ -1,6 +1,8 @@
 // tlk_gui_bench [PATH]: times the editor over the 1,000,000-entry benchmark table
-// (written to PATH, or to a temporary file) against the talk table alone. Runs on
-// the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// (written to PATH, or to a temporary file) against the talk table alone, then its
+// spelling, and what follows a change of code page or dictionary: for each, the longest
+// time the window handled no event. Runs on the offscreen platform unless
+// QT_QPA_PLATFORM says otherwise.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -16,12 +18,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/commands/CheckCommands.h"
+#include "app/commands/CodePageCommands.h"
 #include "app/commands/ReplaceCommands.h"
 #include "app/commands/SpellCommands.h"
 #include "app/document/TableDocument.h"
@@ -63,6 +67,14 @@ double Millis(const QElapsedTimer &t) {
     return t.nsecsElapsed() / 1e6;
 }
 
+// The processor time of the calling thread: a pause much longer than it was spent
+// waiting for the processor (a machine busy with other work), not working.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Answers the next modal dialog by running action on it.
 void OnNextModal(std::function<void()> action) {
     QTimer::singleShot(0, std::move(action));
@@ -75,6 +87,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     // The runs neither read nor change the user's remembered window and recent files.
     QTemporaryDir settingsDir;
+    // The editor's settings are in the system's format, which setPath does not move.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     SetUpApplication(app);
 
@@ -305,28 +319,97 @@ int main(int argc, char **argv) {
         QApplication::processEvents();
     }
 
+    // What the findings pane shows of the spelling: unknown words, their occurrences.
+    const auto unknown = [] {
+        return std::to_string(frmMain->Checks->UnknownWordCount()) + " unknown words, " +
+               std::to_string(frmMain->Checks->UnknownOccurrences()) + " occurrences";
+    };
     // Spelling the whole table for the findings pane, in slices between events: from
-    // the dictionary's arrival until the pane shows every finding, and the longest the
-    // window went without handling its events meanwhile.
-    double spellTotal = -1, spellLongest = 0;
-    std::size_t spellFindings = 0;
+    // the dictionary's arrival until the pane shows every unknown word, and the longest
+    // the window went without handling its events meanwhile.
+    double spellTotal = -1, spellLongest = 0, spellLongestCpu = 0;
+    std::string spellFindings;
     frmMain->Findings1->setChecked(true);
     frmMain->Spelling->Choose(QStringLiteral("en_US"));
     frmMain->Spelling->WaitForLoad();
     if (frmMain->Spelling->IsReady()) {
         QElapsedTimer total;
         total.start();
+        double cpu = ThreadCpuMs();
         frmMain->Checks->SetSpelling(frmMain->Spelling->Checker());
         spellLongest = Millis(total);
+        spellLongestCpu = ThreadCpuMs() - cpu;
         while (frmMain->Checks->SpellingProgress() >= 0) {
             QElapsedTimer step;
             step.start();
+            cpu = ThreadCpuMs();
             QApplication::processEvents();
-            spellLongest = std::max(spellLongest, Millis(step));
+            if (Millis(step) > spellLongest) {
+                spellLongest = Millis(step);
+                spellLongestCpu = ThreadCpuMs() - cpu;
+            }
         }
         spellTotal = Millis(total);
-        spellFindings = frmMain->Checks->Findings().size();
+        spellFindings = unknown();
     }
+
+    // What follows a change of page or dictionary while spelling is on (a Russian
+    // translation read in the wrong page, then in its own with the right dictionary):
+    // from the change until the pane shows every finding again, and the longest the
+    // window went without handling its events meanwhile.
+    struct Followed {
+        const char *what;
+        double total = -1, longest = 0, longestCpu = 0;
+        std::string findings = {};
+    };
+    std::vector<Followed> followed;
+    const auto follow = [&](const char *what, const std::function<void()> &change) {
+        Followed f{what};
+        QElapsedTimer total;
+        total.start();
+        const double cpu = ThreadCpuMs();
+        change();
+        f.longest = Millis(total);
+        f.longestCpu = ThreadCpuMs() - cpu;
+        const auto busy = [] {
+            return frmMain->Checks->SpellingProgress() >= 0 || frmMain->Spelling->IsBusy() ||
+                   frmMain->FilterBar1->IsRunning();
+        };
+        while (busy()) {
+            QElapsedTimer step;
+            step.start();
+            const double cpu = ThreadCpuMs();
+            QApplication::processEvents();
+            if (Millis(step) > f.longest) {
+                f.longest = Millis(step);
+                f.longestCpu = ThreadCpuMs() - cpu;
+            }
+        }
+        f.total = Millis(total);
+        f.findings = unknown();
+        followed.push_back(f);
+    };
+    if (frmMain->Spelling->IsReady()) {
+        follow("page 1252 -> 1251, en_US chosen",
+               [] { frmMain->CodePages->ChooseCodePage(QStringLiteral("windows-1251")); });
+        follow("dictionary en_US -> ru_RU",
+               [] { frmMain->Spelling->Choose(QStringLiteral("ru_RU")); });
+        follow("page 1251 -> 1252, ru_RU chosen",
+               [] { frmMain->CodePages->ChooseCodePage(QStringLiteral("windows-1252")); });
+        follow("dictionary ru_RU -> en_US",
+               [] { frmMain->Spelling->Choose(QStringLiteral("en_US")); });
+        // The same table opened as the first time: its dictionary suggested, by the page
+        // and then by the texts (English whatever the page).
+        settings::Open()->remove(
+            settings::FileKey(QStringLiteral("Spelling"), QString::fromStdString(path)));
+        files.QueueFile(QString::fromStdString(path));
+        frmMain->Open1->trigger();
+        follow("open again, dictionary suggested", [] {});
+        follow("page 1252 -> 1251, suggested",
+               [] { frmMain->CodePages->ChooseCodePage(QStringLiteral("windows-1251")); });
+    }
+
+    const auto [spellPeak, spellNow] = Memory();
 
     auto list_ = [](const std::vector<double> &v) {
         std::string s;
@@ -376,10 +459,17 @@ int main(int argc, char **argv) {
     if (spellTotal >= 0)
         std::printf(
             "spelling for the findings pane (en_US):        %.0f ms until shown, longest pause "
-            "%.0f ms (%zu findings)\n",
-            spellTotal, spellLongest, spellFindings);
+            "%.0f ms (%.0f ms of it on the window's thread; %s)\n",
+            spellTotal, spellLongest, spellLongestCpu, spellFindings.c_str());
     else
         std::printf("spelling for the findings pane: no en_US dictionary\n");
+    for (const Followed &f : followed)
+        std::printf(
+            "%-34s %.0f ms until the findings show, longest pause %.0f ms (%.0f ms of it on the "
+            "window's thread; %s)\n",
+            f.what, f.total, f.longest, f.longestCpu, f.findings.c_str());
+    if (!followed.empty())
+        std::printf("memory after the spelling: peak %.0f MiB now %.0f MiB\n", spellPeak, spellNow);
     std::printf("resident growth on loading: core alone %.1f MiB, editor's Open %.1f MiB\n",
                 coreGrowth, guiGrowth);
     std::printf(

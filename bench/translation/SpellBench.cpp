@@ -74,27 +74,42 @@ void BM_CheckTable(benchmark::State &state) {
     state.counters["occurrences"] = static_cast<double>(occurrences);
 }
 
-// The editor's findings: every entry spelled on its own, one finding per unknown word
-// of an entry; the dictionary's remembered answers stand in for the table-wide check's
-// once-per-word lookups.
-void BM_SpellingFindings(benchmark::State &state) {
+// The editor's spelling: every entry spelled on its own and counted into the tally of
+// unknown words that the findings pane shows; the dictionary's remembered answers stand
+// in for the table-wide check's once-per-word lookups.
+void BM_SpellingTally(benchmark::State &state) {
     const TTLK *table = Table(state);
     const std::shared_ptr<const tlk::Dictionary> d = Dictionary(state);
     if (!table || !d) return;
     const tlk::SpellChecker checker(d);
-    std::size_t findings = 0;
+    std::size_t words = 0;
     for (auto _ : state) {
-        std::vector<tlk::Finding> out;
-        for (std::uint32_t i = 0; i < table->LoadedCount(); ++i) {
-            const std::string_view text = table->TextView(i);
-            const std::vector<tlk::SpellingError> errors =
-                checker.CheckText(text, benchdata::TablePage());
-            if (!errors.empty())
-                tlk::AppendSpellingFindings(i, text, benchdata::TablePage(), errors, &out);
-        }
-        findings = out.size();
+        tlk::SpellingTally tally;
+        for (std::uint32_t i = 0; i < table->LoadedCount(); ++i)
+            tally.Append(checker.CheckText(table->TextView(i), benchdata::TablePage()));
+        words = tally.Words().size();
     }
-    state.counters["findings"] = static_cast<double>(findings);
+    state.counters["unknown_words"] = static_cast<double>(words);
+}
+
+// Which installed dictionary knows the table's words, with none at hand: a sample of
+// 2,000 texts split into words, and every dictionary whose letters fit loaded and tried
+// (what the editor does in the background for a table without a dictionary).
+void BM_GuessLanguage(benchmark::State &state) {
+    const TTLK *table = Table(state);
+    if (!table) return;
+    const std::vector<tlk::DictionaryFile> installed =
+        tlk::FindDictionaries(tlk::DefaultDictionaryFolders());
+    std::string best;
+    std::size_t tried = 0;
+    for (auto _ : state) {
+        const tlk::LanguageGuess guess = tlk::GuessLanguage(
+            tlk::SampleTexts(*table, benchdata::TablePage()), installed, nullptr);
+        best = guess.Best();
+        tried = guess.fits.size();
+    }
+    state.SetLabel(best.empty() ? "none fits" : best + " fits");
+    state.counters["dictionaries_tried"] = static_cast<double>(tried);
 }
 
 // A 2,000-character entry of prose with a typo every few words, as the editor hands it
@@ -127,7 +142,8 @@ void BM_CheckOneEntry(benchmark::State &state) {
 
 BENCHMARK(BM_LoadDictionary)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CheckTable)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SpellingFindings)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SpellingTally)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GuessLanguage)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CheckOneEntry)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

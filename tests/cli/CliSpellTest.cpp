@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CliFixture.h"
+#include "support/LanguageLines.h"
 #include "translation/Spelling.h"
 
 using namespace testing_tlk;
@@ -52,6 +53,48 @@ TEST_F(CliSpell, NothingUnknownExitsWithZero) {
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "0 unknown words, 0 occurrences (en_US)\n");
+}
+
+TEST_F(CliSpell, ATableInAnotherLanguageOrPageIsSaidSoWithTheSameExitCode) {
+    const std::vector<tlk::DictionaryFile> installed =
+        tlk::FindDictionaries(tlk::DefaultDictionaryFolders());
+    if (tlk::FindLanguage(installed, "ru_RU") == nullptr) GTEST_SKIP() << "ru_RU is not installed";
+    const std::string russian =
+        dir_.Write("ru.tlk", BuildTlk(LinesTable(RussianLines(), "windows-1251")));
+    const std::string english =
+        dir_.Write("en.tlk", BuildTlk(LinesTable(EnglishLines(), "windows-1252")));
+    const struct {
+        std::vector<std::string> args;
+        int exit;
+        std::string warning;  // the last line of stderr; empty for none
+    } cases[] = {
+        {{"--codepage", "windows-1251", "spell", russian, "--dict", "en_US"},
+         1,
+         russian +
+             " does not look like en_US, which knows 0% of a sample of its words; ru_RU knows "
+             "100%: use --dict ru_RU"},
+        // The bytes read in the wrong page: no dictionary knows them.
+        {{"spell", russian, "--dict", "en_US"},
+         1,
+         russian +
+             " does not look like en_US, which knows 0% of a sample of its words; no dictionary "
+             "installed knows most of them: is --codepage right?"},
+        {{"--codepage", "windows-1251", "spell", russian, "--dict", "ru_RU"}, 0, ""},
+        {{"spell", english, "--dict", "en_US"}, 0, ""},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--words", words_});
+        const Result r = Run(args);
+        SCOPED_TRACE(c.args[c.args.size() - 3]);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        const std::size_t warning = r.err.find(" does not look like ");
+        if (c.warning.empty()) {
+            EXPECT_EQ(warning, std::string::npos) << r.err;
+        } else {
+            EXPECT_TRUE(r.err.ends_with("tlktool: " + c.warning + "\n")) << r.err;
+        }
+    }
 }
 
 TEST_F(CliSpell, ListsTheInstalledDictionaries) {

@@ -7,11 +7,14 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "support/LanguageLines.h"
 #include "support/TestBuilder.h"
 #include "translation/Spelling.h"
 
@@ -256,15 +259,205 @@ TEST(Spelling, TheWholeTableByFrequency) {
         EXPECT_EQ(words[i].entries, std::get<2>(expected[i]));
     }
 
-    // The same entries as findings of the check `spelling`, one per distinct word.
-    std::vector<tlk::Finding> findings;
-    const std::string_view text = table.TextView(0);
-    tlk::AppendSpellingFindings(0, text, page, checker.CheckText(text, page), &findings);
-    ASSERT_EQ(findings.size(), 2u);
-    EXPECT_EQ(findings[0].check, tlk::CheckId::Spelling);
-    EXPECT_EQ(std::string(tlk::InfoOf(findings[0].check).key), "spelling");
-    EXPECT_EQ(findings[0].message, "unknown word \"Teh\"");
-    EXPECT_NE(findings[0].fingerprint, findings[1].fingerprint);
+    // Counted entry by entry, as the editor spells a table between its events: the same
+    // words, occurrences and entries.
+    tlk::SpellingTally tally;
+    for (std::uint32_t i = 0; i < table.LoadedCount(); ++i)
+        tally.Append(checker.CheckEntry(table, page, &reference, page, i));
+    for (const tlk::UnknownWord &word : words) {
+        SCOPED_TRACE(word.word);
+        const std::int64_t id = tally.IdOf(word.word);
+        ASSERT_GE(id, 0);
+        const tlk::SpellingTally::Word &counted = tally.Words()[static_cast<std::size_t>(id)];
+        EXPECT_EQ(counted.occurrences, word.occurrences);
+        EXPECT_EQ(counted.entries, word.entries.size());
+        EXPECT_EQ(counted.first, word.entries.front());
+    }
+}
+
+// Errors as the checker gives them, for a tally fed without a dictionary.
+std::vector<tlk::SpellingError> ErrorsOf(const std::vector<std::string> &words) {
+    std::vector<tlk::SpellingError> errors;
+    for (const std::string &w : words) errors.push_back({0, w.size(), w});
+    return errors;
+}
+
+TEST(Spelling, TheTallyIsAlwaysTheCountOfWhatTheEntriesHoldNow) {
+    // Entries spelled in order (more than the tally keeps in one piece), then changed at
+    // random (the first holder of a word among them, and entries not spelled yet, which
+    // the tally leaves to their turn): after each change the tally must be what a count
+    // made afresh gives.
+    const std::vector<std::string> vocabulary = {"dragn", "sleepz", "wyrmz", "Vardelm", "teh"};
+    std::minstd_rand random(7);
+    const auto words = [&] {
+        std::vector<std::string> list(random() % 4);
+        for (std::string &w : list) w = vocabulary[random() % vocabulary.size()];
+        return list;
+    };
+    constexpr std::uint32_t Spelled = 9000;
+    std::vector<std::vector<std::string>> holds(Spelled);
+    tlk::SpellingTally tally;
+    for (std::vector<std::string> &entry : holds) {
+        entry = words();
+        tally.Append(ErrorsOf(entry));
+    }
+    ASSERT_EQ(tally.Spelled(), Spelled);
+    for (int step = 0; step < 400; ++step) {
+        // Most changes among the first entries, where the words' first holders are.
+        const auto entry =
+            static_cast<std::uint32_t>(random() % (step % 2 == 0 ? 40 : Spelled + 5));
+        const std::vector<std::string> now = words();
+        tally.Replace(entry, ErrorsOf(now));
+        if (entry < Spelled) holds[entry] = now;
+        for (const std::string &word : vocabulary) {
+            SCOPED_TRACE("step " + std::to_string(step) + ", " + word);
+            std::uint64_t occurrences = 0;
+            std::uint32_t entries = 0, first = 0;
+            for (std::uint32_t e = 0; e < Spelled; ++e) {
+                const auto n = std::count(holds[e].begin(), holds[e].end(), word);
+                occurrences += static_cast<std::uint64_t>(n);
+                if (n > 0 && entries++ == 0) first = e;
+            }
+            const std::int64_t id = tally.IdOf(word);
+            if (id < 0) {
+                EXPECT_EQ(occurrences, 0u);
+                continue;
+            }
+            const tlk::SpellingTally::Word &w = tally.Words()[static_cast<std::size_t>(id)];
+            EXPECT_EQ(w.occurrences, occurrences);
+            ASSERT_EQ(w.entries, entries);
+            if (entries > 0) {
+                EXPECT_EQ(w.first, first);
+            }
+        }
+    }
+    for (std::uint32_t e = 0; e < Spelled; ++e) {
+        std::vector<std::string> held;
+        for (const std::uint32_t id : tally.EntryWords(e)) held.push_back(tally.Words()[id].word);
+        ASSERT_EQ(held, holds[e]) << "entry " << e;
+    }
+    EXPECT_TRUE(tally.EntryWords(Spelled).empty());
+    EXPECT_TRUE(tally.Learn("teh"));
+    EXPECT_TRUE(tally.Words()[static_cast<std::size_t>(tally.IdOf("teh"))].learned);
+    EXPECT_FALSE(tally.Learn("teh"));
+    EXPECT_FALSE(tally.Learn("never"));
+}
+
+TEST(Spelling, AnswersStayRightAsTheDictionaryRemembersMoreOfThem) {
+    // A dictionary of its own, whose remembered answers are all this test's: thousands,
+    // each asked twice, and known words among them.
+    const std::shared_ptr<tlk::Dictionary> d = Load("en_US");
+    if (!d) GTEST_SKIP() << "en_US is not installed";
+    const auto madeUp = [](int i) {
+        std::string w = "qz";
+        for (int k = 0; k < 4; ++k, i /= 26) w += static_cast<char>('a' + i % 26);
+        return w;
+    };
+    const std::vector<std::string> known = {"house", "the", "dragon", "Queen", "well-known"};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 6000; ++i) {
+            ASSERT_FALSE(d->IsKnown(madeUp(i))) << madeUp(i) << ", pass " << pass;
+            ASSERT_TRUE(d->IsKnown(known[i % known.size()])) << known[i % known.size()];
+        }
+    }
+    // Ignoring a word takes back what was remembered of it.
+    d->IgnoreWord(madeUp(17));
+    EXPECT_TRUE(d->IsKnown(madeUp(17)));
+    EXPECT_FALSE(d->IsKnown(madeUp(18)));
+}
+
+TEST(Spelling, ASampleOfTextsSpreadOverTheTableWithoutTheUntranslatedOnes) {
+    ScratchDir dir;
+    TableBuilder table, reference;
+    for (int i = 0; i < 10; ++i) {
+        table.Entry(i == 3       ? ""
+                    : i % 4 == 1 ? "Same " + std::to_string(i)
+                                 : "Ours " + std::to_string(i));
+        reference.Entry(i % 4 == 1 ? "Same " + std::to_string(i) : "Theirs");
+    }
+    TTLK ours(dir.Write("t.tlk", table.Bytes()).c_str()),
+        theirs(dir.Write("r.tlk", reference.Bytes()).c_str());
+    ours.LoadData();
+    theirs.LoadData();
+    const platform::CodePage page = Page("windows-1252");
+    EXPECT_EQ(
+        tlk::SampleTexts(ours, page, &theirs, &page).texts,
+        (std::vector<std::string>{"Ours 0", "Ours 2", "Ours 4", "Ours 6", "Ours 7", "Ours 8"}));
+    EXPECT_EQ(tlk::SampleTexts(ours, page, nullptr, nullptr, 2).texts,
+              (std::vector<std::string>{"Ours 0", "Same 1"}));
+    // Fewer wanted than there are: taken at even steps, not the first ones.
+    EXPECT_EQ(tlk::SampleTexts(ours, page, nullptr, nullptr, 1).texts.size(), 1u);
+    const std::vector<std::string> spread = tlk::SampleTexts(ours, page, nullptr, nullptr, 3).texts;
+    EXPECT_EQ(spread.size(), 3u);
+    EXPECT_NE(spread.back(), "Same 1");
+}
+
+TEST(Spelling, TheLanguageOfATableFromTheWordsEachDictionaryKnows) {
+    if (!Shared("en_US") || !Shared("ru_RU")) GTEST_SKIP() << "en_US or ru_RU is not installed";
+    const std::vector<tlk::DictionaryFile> installed =
+        tlk::FindDictionaries(tlk::DefaultDictionaryFolders());
+    // Lines written in one page and read in another.
+    const auto sample = [](const std::vector<std::string> &lines, const char *written,
+                           const char *read, int copies) {
+        tlk::TextSample s;
+        EXPECT_TRUE(platform::CodePage::Load(read, &s.page));
+        for (int k = 0; k < copies; ++k)
+            for (const std::string &line : lines) s.texts.push_back(InPage(line, written));
+        return s;
+    };
+    const char *const cyrillic = "windows-1251", *const western = "windows-1252";
+    const std::vector<std::string> english = EnglishLines();
+    const struct {
+        const char *what;
+        tlk::TextSample sample;
+        const char *current;
+        bool unfit;
+        const char *best;
+        std::vector<std::string> tried;  // empty: not looked at
+    } cases[] = {
+        {"Russian, English dictionary",
+         sample(RussianLines(), cyrillic, cyrillic, 2),
+         "en_US",
+         true,
+         "ru_RU",
+         {"ru_RU", "en_US"}},
+        {"Russian bytes read in Windows-1252",
+         sample(RussianLines(), cyrillic, western, 2),
+         "en_US",
+         true,
+         "",
+         {}},
+        {"Russian, its own dictionary",
+         sample(RussianLines(), cyrillic, cyrillic, 2),
+         "ru_RU",
+         false,
+         "ru_RU",
+         {"ru_RU"}},
+        {"English, no dictionary", sample(english, western, western, 2), "", false, "en_US", {}},
+        {"too few words", sample({"Дракон спит."}, cyrillic, cyrillic, 1), "en_US", false, "", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const tlk::LanguageGuess guess = tlk::GuessLanguage(
+            c.sample, installed, *c.current != '\0' ? Shared(c.current) : nullptr);
+        EXPECT_EQ(guess.Unfit(c.current), c.unfit);
+        EXPECT_EQ(guess.Best(), c.best);
+        std::vector<std::string> tried;
+        for (const tlk::LanguageFit &fit : guess.fits) tried.push_back(fit.language);
+        if (!c.tried.empty()) {
+            EXPECT_EQ(tried, c.tried);
+        }
+    }
+
+    // A German table: the languages that share de_DE's files fit alike, de_DE named.
+    if (!Shared("de_DE")) return;
+    const tlk::LanguageGuess german =
+        tlk::GuessLanguage(sample(GermanLines(), western, western, 2), installed, Shared("en_US"));
+    EXPECT_TRUE(german.Unfit("en_US"));
+    EXPECT_EQ(german.Best(), "de_DE");
+    if (tlk::FindLanguage(installed, "de_BE") != nullptr) {
+        EXPECT_EQ(german.Share("de_BE"), german.Share("de_DE"));
+    }
 }
 
 TEST(Spelling, LoadingOffTheCallersThreadAndCheckingFromMany) {

@@ -318,6 +318,36 @@ TEST_F(TableChecks, IgnoredFindingsSurviveSaveAndComeBackWhenTheTextChanges) {
     EXPECT_FALSE(reloaded.Unignore(findings[1]));
 }
 
+TEST_F(TableChecks, WordsSetAsideInEveryEntryTravelInTheSameFile) {
+    const std::string path = tlk::IgnoredFindings::PathFor(dir_.Path() + "/t.tlk");
+    tlk::IgnoredFindings ignored;
+    Finding spelling;  // set aside before words were: one entry's, by its fingerprint
+    spelling.check = CheckId::Spelling;
+    spelling.fingerprint = 0x1234;
+    ignored.Ignore(spelling);
+    ignored.IgnoreWord("Vardelm");
+    ignored.IgnoreWord("Ostr\"ava");
+    EXPECT_EQ(ignored.Size(), 3u);
+    std::string error;
+    ASSERT_TRUE(ignored.Save(path, &error)) << error;
+    // Each line keeps the index and fingerprint every reader expects.
+    EXPECT_NE(ReadBytes(path).find("{\"index\":0,\"check\":\"spelling\",\"word\":\"Vardelm\","
+                                   "\"fingerprint\":\""),
+              std::string::npos)
+        << ReadBytes(path);
+
+    tlk::IgnoredFindings reloaded;
+    ASSERT_TRUE(reloaded.Load(path, &error)) << error;
+    EXPECT_EQ(reloaded.Entries(), ignored.Entries());
+    EXPECT_TRUE(reloaded.IsWordIgnored("Vardelm"));
+    EXPECT_TRUE(reloaded.IsWordIgnored("Ostr\"ava"));
+    EXPECT_FALSE(reloaded.IsWordIgnored("vardelm"));
+    EXPECT_TRUE(reloaded.IsIgnored(spelling));
+    EXPECT_TRUE(reloaded.UnignoreWord("Vardelm"));
+    EXPECT_FALSE(reloaded.UnignoreWord("Vardelm"));
+    EXPECT_TRUE(reloaded.IsIgnored(spelling));
+}
+
 TEST_F(TableChecks, AnIgnoreFileThatCannotBeReadSaysWhereAndChangesNothing) {
     const std::vector<std::pair<std::string, std::string>> bad = {
         {"{\"index\":1,\"check\":\"tokens\",\"fingerprint\":\"12\"}\n{\"index\":1,",
