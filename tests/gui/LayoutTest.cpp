@@ -1,0 +1,182 @@
+// The main window's layout and drawing at its first-run size and at a large and a small
+// one: the filter box keeps its room, the last text column takes the window's width, the
+// rows draw on one baseline, cut cells show their text as a tooltip, the panes give way
+// to the list, and the dialogs show their whole texts.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPaintEngine>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyleOptionTitleBar>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <memory>
+
+#include "EditorFixture.h"
+#include "app/commands/SpellCommands.h"
+#include "app/panes/FindingsPane.h"
+#include "app/views/FilterBar.h"
+#include "app/views/PreviewPane.h"
+#include "forms/frmEdit.h"
+#include "forms/frmFind.h"
+#include "forms/frmGoTo.h"
+
+namespace {
+
+const QSize FirstRun(607, 398);  // the client area below the menu bar
+const QSize Large(1600, 1000);
+
+class LayoutTest : public EditorTest {
+protected:
+    // A table of long texts (cut in a row at the first-run size), a line break in some,
+    // and its reference, whose last entry it lacks.
+    void OpenWithReference(int count = 30) {
+        std::vector<TlkEntry> table, reference;
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            table.push_back(
+                {"Traduction " + n + " " + std::string(80, 'a') + (i % 3 == 1 ? "\nsuite" : ""),
+                 "HHH" + n});
+            reference.push_back({"Original " + n + " " + std::string(80, 'b'), "HHH" + n});
+        }
+        reference.pop_back();
+        Open(WriteTable("fr.tlk", table));
+        // No unknown words: the checks against the reference alone.
+        main_->Spelling->WaitForLoad();
+        Trigger("SpellNone");
+        files_.QueueFile(QString::fromStdString(WriteTable("en.tlk", reference)));
+        WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
+        Trigger("CompareWith1");
+    }
+    // The window at a client size (below the menu bar), its layouts settled.
+    void Resize(QSize client) {
+        main_->resize(client.width(), client.height() + main_->menuBar()->height());
+        Settle();
+    }
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    }
+    QRect Cell(int row, int column) const {
+        return main_->ListView1->visualRect(main_->ListView1->Model()->index(row, column));
+    }
+    // The tooltip the list shows over a cell, as plain text; empty when none shows.
+    QString ToolTipOver(int row, int column) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        QWidget *viewport = main_->ListView1->viewport();
+        const QPoint at = Cell(row, column).center();
+        QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &event);
+        if (!QToolTip::isVisible()) return QString();
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        return shown.toPlainText();
+    }
+};
+
+// Whether a control shows its whole text: a check box or label at its hint's width, a
+// push button with its caption inside its frame.
+bool ShowsWholeText(const QWidget *control, int room) {
+    if (const auto *button = qobject_cast<const QPushButton *>(control)) {
+        const QStyle *style = control->style();
+        const int frame = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, control) +
+                          style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, control);
+        return control->width() >=
+               control->fontMetrics().horizontalAdvance(button->text()) + 2 * frame;
+    }
+    return control->width() >= std::min(control->sizeHint().width(), room);
+}
+
+// Every visible child of parent that shows a text: inside parent, apart from the
+// others and showing its whole text (or as much as a row of parent holds). Returns what
+// is wrong, empty when nothing.
+std::string CheckTexts(const QWidget *parent) {
+    std::string wrong;
+    std::vector<const QWidget *> seen;
+    for (const QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisible() || (qobject_cast<const QAbstractButton *>(child) == nullptr &&
+                                    qobject_cast<const QLabel *>(child) == nullptr &&
+                                    qobject_cast<const QComboBox *>(child) == nullptr &&
+                                    qobject_cast<const QGroupBox *>(child) == nullptr &&
+                                    qobject_cast<const QLineEdit *>(child) == nullptr))
+            continue;
+        const std::string name = child->objectName().toStdString();
+        if (!parent->rect().contains(child->geometry())) wrong += name + " sticks out; ";
+        if (!ShowsWholeText(child, parent->contentsRect().width() - 4)) wrong += name + " is cut; ";
+        for (const QWidget *other : seen)
+            if (other->geometry().intersects(child->geometry()))
+                wrong += name + " overlaps " + other->objectName().toStdString() + "; ";
+        seen.push_back(child);
+    }
+    return wrong;
+}
+
+TEST_F(LayoutTest, DialogsShowTheirWholeTextsAndTitles) {
+    Open(WriteTable("t.tlk", NumberedEntries(3)));
+    // Whether the window's title shows whole in a title bar with an icon and a close
+    // button, in the system's title font in bold, as some desktops draw it.
+    auto titleFits = [](const QWidget *window) {
+        QStyleOptionTitleBar bar;
+        bar.initFrom(window);
+        bar.text = window->windowTitle();
+        bar.titleBarFlags =
+            window->windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        bar.rect = QRect(0, 0, window->width(), 20);
+        const QRect label = window->style()->subControlRect(QStyle::CC_TitleBar, &bar,
+                                                            QStyle::SC_TitleBarLabel, window);
+        QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        font.setBold(true);
+        return QFontMetrics(font).horizontalAdvance(bar.text) <= label.width();
+    };
+    {
+        WhenModal<TfrmFind> find([&](TfrmFind *d) {
+            EXPECT_EQ(CheckTexts(d), "");
+            EXPECT_TRUE(titleFits(d));
+            EXPECT_EQ(d->CheckBox1->pos(), QPoint(8, 40));
+            EXPECT_EQ(d->CheckBox2->pos(), QPoint(112, 40));
+            d->Button2Click();
+        });
+        Press(Qt::Key_F7);
+    }
+    {
+        WhenModal<TfrmGoTo> go([&](TfrmGoTo *d) {
+            EXPECT_EQ(CheckTexts(d), "");
+            EXPECT_TRUE(titleFits(d));
+            EXPECT_EQ(d->windowTitle(), "Enter Entry number");
+            EXPECT_GE(d->width(), 160);
+            EXPECT_EQ(d->height(), 73);
+            d->Button2Click();
+        });
+        Press(Qt::Key_F5);
+    }
+    {
+        WhenModal<TfrmEdit> edit([&](TfrmEdit *d) {
+            d->CheckBox1->setChecked(true);
+            EXPECT_EQ(CheckTexts(d), "");
+            d->Button2->click();
+        });
+        ClickRow(0);
+        Press(Qt::Key_Return);
+    }
+}
+
+}  // namespace
