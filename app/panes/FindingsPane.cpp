@@ -105,6 +105,10 @@ TFindingsPane::TFindingsPane(TTableDocument &document, TCheckCommands &checks,
     View->setEditTriggers(QAbstractItemView::NoEditTriggers);
     View->setWordWrap(false);
     View->verticalHeader()->hide();
+    // Rows as high as the entry list's: as many findings in view as entries there.
+    View->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    View->verticalHeader()->setMinimumSectionSize(1);
+    View->verticalHeader()->setDefaultSectionSize(list->RowHeight());
     View->horizontalHeader()->setStretchLastSection(true);
     View->setContextMenuPolicy(Qt::ActionsContextMenu);
     View->installEventFilter(this);

@@ -100,6 +100,9 @@ public:
     // user picked.
     void keyboardSearch(const QString &) override {}
 
+    // The height of every row.
+    int RowHeight() const;
+
 private:
     TEntryListModel *model_;
 };

@@ -130,6 +130,113 @@ std::string CheckTexts(const QWidget *parent) {
     return wrong;
 }
 
+TEST_F(LayoutTest, FindingsRowsAreAsHighAsTheListsRows) {
+    OpenWithReference();
+    Trigger("Findings1");
+    QTableView *findings = main_->FindingsPane1->View;
+    ASSERT_GT(findings->model()->rowCount(), 0);
+    EXPECT_EQ(findings->rowHeight(0), main_->ListView1->rowHeight(0));
+}
+
+// A paint device that keeps where each run of text is drawn: the point of a run is on
+// its baseline, in the device's coordinates.
+class TextRuns : public QPaintDevice {
+public:
+    struct Run {
+        QPointF at;
+        QString text;
+    };
+    std::vector<Run> runs;
+
+    QPaintEngine *paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+            case PdmHeight:
+                return 4000;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(std::vector<Run> &runs) : QPaintEngine(AllFeatures), runs_(runs) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState &state) override {
+            if (state.state() & DirtyTransform) transform_ = state.transform();
+        }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &at, const QTextItem &item) override {
+            runs_.push_back({transform_.map(at), item.text()});
+        }
+
+    private:
+        std::vector<Run> &runs_;
+        QTransform transform_;
+    };
+    mutable Engine engine_{runs};
+};
+
+TEST_F(LayoutTest, RowsWithALineBreakKeepTheBaselineAndTheHeight) {
+    // The arrow that stands for a line break comes from another font than the letters.
+    std::vector<TlkEntry> entries, reference;
+    for (const char *text : {"HHH", "HHH\nHHH", "HHH\r\nHH", "HHH", "HH\nH\nH"}) {
+        entries.push_back({text, "HHH"});
+        reference.push_back({text, "HHH"});
+    }
+    Open(WriteTable("t.tlk", entries));
+    main_->Spelling->WaitForLoad();
+    Trigger("SpellNone");
+    files_.QueueFile(QString::fromStdString(WriteTable("r.tlk", reference)));
+    WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
+    Trigger("CompareWith1");
+    TListView *list = main_->ListView1;
+    TextRuns drawn;
+    list->viewport()->render(&drawn);
+    // Every run of a row's cells stands on the baseline of its index.
+    auto baselines = [&](int row, int column) {
+        std::vector<qreal> found;
+        for (const TextRuns::Run &run : drawn.runs)
+            if (Cell(row, column).contains(run.at.toPoint())) found.push_back(run.at.y());
+        return found;
+    };
+    QAbstractItemDelegate *delegate = list->itemDelegate();
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    for (int row = 0; row < static_cast<int>(entries.size()); ++row) {
+        SCOPED_TRACE(row);
+        const std::vector<qreal> index = baselines(row, TEntryListModel::IndexColumn);
+        ASSERT_EQ(index.size(), 1u);
+        EXPECT_EQ(index[0] - Cell(row, 0).top(), baselines(0, 0).at(0) - Cell(0, 0).top());
+        for (int column = 0; column <= TEntryListModel::ReferenceColumn; ++column) {
+            const std::vector<qreal> runs = baselines(row, column);
+            EXPECT_FALSE(runs.empty()) << "column " << column;
+            for (const qreal y : runs) EXPECT_EQ(y, index[0]) << "column " << column;
+            EXPECT_EQ(delegate->sizeHint(option, list->Model()->index(row, column)).height(),
+                      list->rowHeight(row));
+        }
+    }
+}
+
 TEST_F(LayoutTest, DialogsShowTheirWholeTextsAndTitles) {
     Open(WriteTable("t.tlk", NumberedEntries(3)));
     // Whether the window's title shows whole in a title bar with an icon and a close
