@@ -195,6 +195,9 @@ int RowHeightFor(const QFontMetrics &metrics) {
     return metrics.height() + 2;
 }
 
+// The narrowest a text column that follows the window is made: narrow enough for the
+// text and the reference beside each other in a small window.
+constexpr int NarrowestText = 60;
 // Characters of a text measured to draw a cell: more than any cell shows.
 constexpr int DrawnCharacters = 4096;
 
@@ -313,10 +316,76 @@ TListView::TListView(QWidget *parent) : QTableView(parent), model_(new TEntryLis
     columns->resizeSection(TEntryListModel::IndexColumn, 60);
     columns->resizeSection(TEntryListModel::MiscColumn, 130);
     columns->resizeSection(TEntryListModel::TextColumn, 390);
+    // The text column follows the window until its width is set by hand.
+    widths_ = {60, 130, 0};
+    connect(columns, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (fitting_) return;
+        if (column >= widths_.size()) widths_.resize(column + 1);
+        widths_[column] = size;
+        FitColumns();
+    });
+    const auto columnsChanged = [this] {
+        widths_.resize(model_->columnCount());
+        FitColumns();
+    };
+    connect(model_, &QAbstractItemModel::columnsInserted, this, columnsChanged);
+    connect(model_, &QAbstractItemModel::columnsRemoved, this, columnsChanged);
 }
 
 int TListView::RowHeight() const {
     return RowHeightFor(fontMetrics());
+}
+
+QList<int> TListView::ColumnWidths() const {
+    QList<int> widths = widths_;
+    widths.resize(horizontalHeader()->count());
+    return widths;
+}
+
+void TListView::SetColumnWidths(const QList<int> &widths) {
+    QHeaderView *columns = horizontalHeader();
+    for (int i = 0; i < widths.size() && i < columns->count(); ++i)
+        if (widths[i] > 0) columns->resizeSection(i, widths[i]);
+}
+
+void TListView::FollowWindow(int column) {
+    if (column < 0 || column >= widths_.size()) return;
+    widths_[column] = 0;
+    FitColumns();
+}
+
+void TListView::FitColumns() {
+    QHeaderView *columns = horizontalHeader();
+    const int last = columns->count() - 1;
+    if (last < 0) return;
+    // The room the columns of set widths leave, shared by those that follow the window;
+    // the last takes what is left, or its own width where that is more.
+    int room = viewport()->width();
+    std::vector<int> following;
+    for (int i = 0; i < last; ++i) {
+        if (widths_.value(i) > 0)
+            room -= columns->sectionSize(i);
+        else
+            following.push_back(i);
+    }
+    const int share = std::max(NarrowestText, room / static_cast<int>(following.size() + 1));
+    std::vector<std::pair<int, int>> sizes;
+    for (const int i : following) {
+        sizes.emplace_back(i, share);
+        room -= share;
+    }
+    const int set = widths_.value(last);
+    sizes.emplace_back(last, std::max(room, set > 0 ? set : NarrowestText));
+    fitting_ = true;
+    for (const auto &[column, width] : sizes)
+        if (columns->sectionSize(column) != width) columns->resizeSection(column, width);
+    fitting_ = false;
+}
+
+void TListView::resizeEvent(QResizeEvent *event) {
+    // Also the viewport's, which the scroll area passes here.
+    QTableView::resizeEvent(event);
+    FitColumns();
 }
 
 void TListView::SetItemCount(int count) {

@@ -102,7 +102,23 @@ public:
 
     // The height of every row.
     int RowHeight() const;
+    // The columns' widths as set by hand (or restored), by column; 0 for a text column
+    // that follows the window. The columns that follow the window share the room the
+    // others leave, and the last column takes the rest, or its own width where that is
+    // more.
+    QList<int> ColumnWidths() const;
+    void SetColumnWidths(const QList<int> &widths);
+    // The column follows the window again, whatever width it was given.
+    void FollowWindow(int column);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Widths as ColumnWidths() says.
+    void FitColumns();
+
     TEntryListModel *model_;
+    QList<int> widths_;  // by column, as ColumnWidths()
+    bool fitting_ = false;
 };

@@ -450,14 +450,16 @@ void TfrmMain::CreateDesktopComponents() {
     connect(PreviewPane1, &QAction::toggled, Preview, &QWidget::setVisible);
 
     // The first run keeps the start-up place and size set above.
-    settings::RestoreWindow(*this, *ListView1->horizontalHeader());
+    QList<int> widths;
+    settings::RestoreWindow(*this, &widths);
+    ListView1->SetColumnWidths(widths);
     PreviewPane1->setChecked(settings::Open()->value(QStringLiteral("view/previewPane")).toBool());
     gui::FileDialog::LastFolder =
         settings::Open()->value(QStringLiteral("dialogs/lastFolder")).toString();
 }
 
 void TfrmMain::StoreSettings() {
-    settings::StoreWindow(*this, *ListView1->horizontalHeader());
+    settings::StoreWindow(*this, ListView1->ColumnWidths());
     const auto store = settings::Open();
     store->setValue(QStringLiteral("view/previewPane"), PreviewPane1->isChecked());
     store->setValue(QStringLiteral("dialogs/lastFolder"), gui::FileDialog::LastFolder);

@@ -130,6 +130,68 @@ std::string CheckTexts(const QWidget *parent) {
     return wrong;
 }
 
+TEST_F(LayoutTest, TheLastTextColumnTakesTheWindowsWidth) {
+    TListView *list = main_->ListView1;
+    QHeaderView *columns = list->horizontalHeader();
+    auto fills = [&] {
+        return columns->sectionViewportPosition(columns->count() - 1) +
+                   columns->sectionSize(columns->count() - 1) ==
+               list->viewport()->width();
+    };
+    OpenWithReference();
+    Trigger("CloseReference1");
+    for (const QSize size : {FirstRun, Large}) {
+        Resize(size);
+        EXPECT_TRUE(fills()) << size.width();
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    }
+    // With a reference, its column is the last, and the text column shares the room
+    // with it, whatever width it was set to before.
+    columns->resizeSection(TEntryListModel::TextColumn, 900);
+    {
+        WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
+        files_.QueueFile(QString::fromStdString(Path("en.tlk")));
+        Trigger("CompareWith1");
+    }
+    for (const QSize size : {FirstRun, Large}) {
+        Resize(size);
+        EXPECT_TRUE(fills()) << size.width();
+        EXPECT_NEAR(columns->sectionSize(TEntryListModel::TextColumn),
+                    columns->sectionSize(TEntryListModel::ReferenceColumn), 1);
+    }
+    Trigger("CloseReference1");
+    EXPECT_TRUE(fills());
+
+    // Widths set by hand stay: a wider index column narrows the text column, and a text
+    // column set wider than the window makes the list scroll.
+    columns->resizeSection(TEntryListModel::IndexColumn, 120);
+    Settle();
+    EXPECT_EQ(columns->sectionSize(TEntryListModel::IndexColumn), 120);
+    EXPECT_TRUE(fills());
+    Resize(FirstRun);
+    columns->resizeSection(TEntryListModel::TextColumn, 700);
+    Settle();
+    EXPECT_EQ(columns->sectionSize(TEntryListModel::TextColumn), 700);
+    EXPECT_TRUE(list->horizontalScrollBar()->isVisible());
+    Resize(Large);
+    EXPECT_TRUE(fills());
+
+    // The next run keeps the widths set by hand, not the widths the large window gave.
+    Restart();
+    list = main_->ListView1;
+    columns = list->horizontalHeader();
+    Resize(FirstRun);
+    EXPECT_EQ(columns->sectionSize(TEntryListModel::IndexColumn), 120);
+    EXPECT_EQ(columns->sectionSize(TEntryListModel::TextColumn), 700);
+    columns->resizeSection(TEntryListModel::TextColumn, 200);  // back into the window
+    Resize(Large);
+    Restart();
+    list = main_->ListView1;
+    columns = list->horizontalHeader();
+    Resize(FirstRun);
+    EXPECT_TRUE(fills());
+}
+
 TEST_F(LayoutTest, FindingsRowsAreAsHighAsTheListsRows) {
     OpenWithReference();
     Trigger("Findings1");
