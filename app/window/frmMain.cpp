@@ -231,12 +231,8 @@ void TfrmMain::CreateChecks() {
             return Checks->FindingsFor(entry, text, misc);
         });
     Entries->SetReferenceSource([this](std::uint32_t entry) -> std::optional<QString> {
-        const TTLK *reference = References->Table();
-        if (reference == nullptr) return std::nullopt;
-        if (entry >= reference->LoadedCount()) return QString();
-        // An empty text is there all the same: not the null string of a missing entry.
-        QString text = References->Text(entry);
-        return text.isNull() ? QString(QLatin1String("")) : text;
+        if (References->Table() == nullptr) return std::nullopt;
+        return ReferenceText(entry);
     });
     connect(Checks, &TCheckCommands::findingsChanged, Entries, &TEntryCommands::FindingsChanged);
     Entries->SetFindingsIgnorer(
@@ -267,6 +263,14 @@ void TfrmMain::CreateChecks() {
         }
         FilterBar1->FindingsChanged();
     });
+}
+
+QString TfrmMain::ReferenceText(std::uint32_t entry) const {
+    const TTLK *reference = References->Table();
+    if (reference == nullptr || entry >= reference->LoadedCount()) return QString();
+    // An empty text is there all the same: not the null string of a missing entry.
+    QString text = References->Text(entry);
+    return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
 QString TfrmMain::PanelText(int panel) const {
@@ -448,6 +452,15 @@ void TfrmMain::CreateDesktopComponents() {
     Preview->PlaceUnder(this);
     Preview->setVisible(false);
     connect(PreviewPane1, &QAction::toggled, Preview, &QWidget::setVisible);
+    // The original beside the translation while a reference is open.
+    connect(References, &TReferenceCommands::referenceChanged, Preview, [this, model] {
+        if (References->Table() == nullptr) {
+            Preview->SetReference(nullptr);
+            return;
+        }
+        Preview->SetReference(
+            [this, model](int row) { return ReferenceText(model->EntryAt(row)); });
+    });
 
     // The first run keeps the start-up place and size set above.
     QList<int> widths;

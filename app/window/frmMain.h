@@ -149,6 +149,9 @@ private:
     void DisableCommands();
     void ShowTitle();
     void SetTitleFor(const QString &path);
+    // The open reference's text of an entry: a null string where it has no such entry,
+    // an empty one where its text is empty.
+    QString ReferenceText(std::uint32_t entry) const;
 
     // Errors met while the list draws are shown after the drawing, one at a time.
     bool ListErrorPending = false;

@@ -299,6 +299,50 @@ TEST_F(LayoutTest, RowsWithALineBreakKeepTheBaselineAndTheHeight) {
     }
 }
 
+TEST_F(LayoutTest, CutCellsShowTheirWholeTextAsATooltip) {
+    // Cut at the first-run size, whole in the large window but for row 1's text.
+    std::vector<TlkEntry> entries{
+        {"short", "m"},
+        {"<b>" + std::string(200, 'w') + "</b>\nsecond  line", "m"},
+        {std::string(50, 'w'), "m"},
+    };
+    const std::vector<TlkEntry> reference{{"Short", "m"}, {std::string(60, 'r'), "m"}};
+    Open(WriteTable("t.tlk", entries));
+    main_->Spelling->WaitForLoad();
+    Trigger("SpellNone");
+    files_.QueueFile(QString::fromStdString(WriteTable("r.tlk", reference)));
+    WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
+    Trigger("CompareWith1");
+    const int text = TEntryListModel::TextColumn, ref = TEntryListModel::ReferenceColumn;
+    Resize(FirstRun);
+    EXPECT_EQ(ToolTipOver(0, text), "");
+    const QString markup = QString::fromStdString("<b>" + std::string(200, 'w') + "</b>");
+    EXPECT_EQ(ToolTipOver(1, text), markup + "\nsecond  line");
+    EXPECT_EQ(ToolTipOver(1, ref), QString(60, 'r'));
+    EXPECT_EQ(ToolTipOver(2, text), QString(50, 'w'));
+    EXPECT_EQ(ToolTipOver(0, ref), "");
+    Resize(Large);
+    EXPECT_EQ(ToolTipOver(1, ref), "");
+    EXPECT_EQ(ToolTipOver(2, text), "");
+    EXPECT_EQ(ToolTipOver(1, text), markup + "\nsecond  line");
+
+    // The preview pane shows the reference's text beside the table's.
+    Trigger("PreviewPane1");
+    auto *own = main_->findChild<QPlainTextEdit *>("Preview1");
+    auto *original = main_->findChild<QPlainTextEdit *>("PreviewReference");
+    ASSERT_NE(original, nullptr);
+    ClickRow(1);
+    EXPECT_TRUE(original->isVisible());
+    EXPECT_EQ(own->toPlainText().left(3), "<b>");
+    EXPECT_EQ(original->toPlainText(), QString(60, 'r'));
+    ClickRow(2);  // beyond the reference's end
+    EXPECT_EQ(original->toPlainText(), "");
+    EXPECT_EQ(original->placeholderText(), "(not in the reference)");
+    Trigger("CloseReference1");
+    EXPECT_FALSE(original->isVisible());
+    EXPECT_EQ(own->toPlainText(), QString(50, 'w'));
+}
+
 TEST_F(LayoutTest, DialogsShowTheirWholeTextsAndTitles) {
     Open(WriteTable("t.tlk", NumberedEntries(3)));
     // Whether the window's title shows whole in a title bar with an icon and a close
