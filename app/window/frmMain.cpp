@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/commands/CheckCommands.h"
 #include "app/commands/CodePageCommands.h"
@@ -92,7 +93,8 @@ void TfrmMain::CreateComponents() {
     // Client area 607 x 398 below the menu bar.
     move(222, 117);
     resize(607, 398 + MainMenu1->sizeHint().height());
-    setMinimumWidth(150);
+    // Never so narrow that the filter box loses its room.
+    setMinimumWidth(std::max(150, FilterBar1->minimumSizeHint().width()));
 
     CreateDesktopComponents();
 }
@@ -251,7 +253,7 @@ void TfrmMain::CreateChecks() {
                                                        QLatin1String(info.key));
             return names;
         }();
-        if (Checks->IsRunning() != FilterBar1->FindingsBox->isVisibleTo(FilterBar1)) {
+        if (Checks->IsRunning() != FilterBar1->HasFindingChoices()) {
             if (!Checks->IsRunning())
                 FilterBar1->SetFindingChoices({}, nullptr);
             else

@@ -75,6 +75,21 @@ protected:
             QApplication::processEvents();
         }
     }
+    // Opens the filter's menu of folded options by its button, and runs pick on it while
+    // it is up.
+    void PickFolded(std::function<void(QMenu *)> pick) {
+        auto picked = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [picked, pick] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                pick(menu);
+                *picked = true;
+                menu->close();
+            }
+        });
+        QTest::mouseClick(main_->FilterBar1->MoreButton, Qt::LeftButton);
+        EXPECT_TRUE(*picked) << "no menu of folded options";
+        Settle();
+    }
     QRect Cell(int row, int column) const {
         return main_->ListView1->visualRect(main_->ListView1->Model()->index(row, column));
     }
@@ -128,6 +143,86 @@ std::string CheckTexts(const QWidget *parent) {
         seen.push_back(child);
     }
     return wrong;
+}
+
+TEST_F(LayoutTest, TheFilterBoxKeepsRoomForItsTextAtEveryWidth) {
+    OpenWithReference();
+    TFilterBar *bar = main_->FilterBar1;
+    // Every option shows: the reference's states and the findings' choices.
+    ASSERT_TRUE(bar->ReferenceBox->isVisibleTo(bar));
+    ASSERT_TRUE(bar->FindingsBox->isVisibleTo(bar));
+    QLineEdit *box = bar->FilterEdit;
+    const QString typed(25, QLatin1Char('x'));
+    // Where the cursor stands in the empty box, and where after the text when the box
+    // has not scrolled it.
+    const int start = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    const int room = box->fontMetrics().horizontalAdvance(typed);
+    box->setText(typed);
+    for (const int width : {main_->minimumWidth(), 420, FirstRun.width(), Large.width()}) {
+        SCOPED_TRACE(width);
+        Resize({width, FirstRun.height()});
+        ASSERT_EQ(main_->width(), width);
+        // The text fits whole: with the cursor at its end, nothing has scrolled out.
+        box->end(false);
+        const QRect cursor = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_GE(cursor.left() - start, room);
+        EXPECT_LE(cursor.right(), box->width());
+        EXPECT_EQ(CheckTexts(bar), "");
+        EXPECT_GE(main_->ListView1->mapTo(main_, QPoint(0, 0)).y(),
+                  bar->mapTo(main_, QPoint(0, bar->height())).y());
+    }
+    // At the large width nothing had to move: one row.
+    EXPECT_EQ(bar->height(), bar->ReferenceBox->height() + 4);
+}
+
+TEST_F(LayoutTest, OptionsThatDoNotFitAreInTheMenuOfTheirButton) {
+    OpenWithReference();
+    TFilterBar *bar = main_->FilterBar1;
+    Resize(FirstRun);
+    EXPECT_FALSE(bar->MoreButton->isVisible());
+    // The narrowest window: the box and the count keep their room, every option folds.
+    Resize({main_->minimumWidth(), FirstRun.height()});
+    ASSERT_TRUE(bar->MoreButton->isVisible());
+    for (QWidget *option : std::initializer_list<QWidget *>{
+             bar->CaseBox, bar->RegexBox, bar->EmptyBox, bar->ReferenceBox, bar->FindingsBox})
+        EXPECT_FALSE(option->isVisible()) << option->objectName().toStdString();
+    QStringList items;
+    PickFolded([&](QMenu *menu) {
+        for (QAction *item : menu->actions()) items << item->text();
+        for (QAction *item : menu->actions())
+            if (item->text() == "empty texts only") item->trigger();
+    });
+    EXPECT_EQ(items, QStringList({"Case sensitive", "Regular expression", "empty texts only",
+                                  "Reference", "Findings"}));
+    EXPECT_TRUE(bar->EmptyBox->isChecked());
+    EXPECT_EQ(Panel(1), "Total entries: 30");
+    EXPECT_EQ(main_->ListView1->ItemCount(), 0);  // no text is empty
+    EXPECT_TRUE(bar->MoreButton->font().bold());  // a folded option at work
+    PickFolded([](QMenu *menu) {
+        for (QAction *item : menu->actions())
+            if (item->text() == "empty texts only") item->trigger();
+    });
+    EXPECT_FALSE(bar->EmptyBox->isChecked());
+    EXPECT_FALSE(bar->MoreButton->font().bold());
+
+    // A choice made in a submenu, then seen in its box when the window is wide again.
+    Resize({420, FirstRun.height()});
+    EXPECT_TRUE(bar->ReferenceBox->isVisible());
+    EXPECT_FALSE(bar->FindingsBox->isVisible());
+    PickFolded([](QMenu *menu) {
+        for (QAction *item : menu->actions())
+            if (item->menu() != nullptr && item->text() == "Findings")
+                for (QAction *choice : item->menu()->actions())
+                    if (choice->text() == "has findings") choice->trigger();
+    });
+    for (int i = 0; i < 1000 && bar->IsRunning(); ++i) QTest::qWait(1);
+    EXPECT_EQ(bar->FindingsBox->currentText(), "has findings");
+    EXPECT_TRUE(main_->ListView1->Model()->IsFiltered());
+    EXPECT_GT(main_->ListView1->ItemCount(), 0);
+    EXPECT_LT(main_->ListView1->ItemCount(), 30);
+    Resize(Large);
+    EXPECT_TRUE(bar->FindingsBox->isVisible());
+    EXPECT_FALSE(bar->MoreButton->isVisible());
 }
 
 TEST_F(LayoutTest, TheLastTextColumnTakesTheWindowsWidth) {
