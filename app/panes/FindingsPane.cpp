@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,8 @@
 namespace {
 // The longest quote of a translation in a menu item or the status bar.
 constexpr int QuoteChars = 40;
+// Rows of findings the pane asks room for when it opens.
+constexpr int PaneRows = 4;
 }  // namespace
 
 void TFindingsModel::SetFindings(std::vector<tlk::Finding> findings, std::size_t firstIgnored) {
@@ -109,6 +112,9 @@ TFindingsPane::TFindingsPane(TTableDocument &document, TCheckCommands &checks,
     View->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     View->verticalHeader()->setMinimumSectionSize(1);
     View->verticalHeader()->setDefaultSectionSize(list->RowHeight());
+    // Down to one row in a small window, where the list keeps its room first.
+    View->setMinimumHeight(2 * View->frameWidth() + View->horizontalHeader()->sizeHint().height() +
+                           list->RowHeight());
     View->horizontalHeader()->setStretchLastSection(true);
     View->setContextMenuPolicy(Qt::ActionsContextMenu);
     View->installEventFilter(this);
@@ -123,10 +129,15 @@ TFindingsPane::TFindingsPane(TTableDocument &document, TCheckCommands &checks,
     UseForAll->setObjectName(QStringLiteral("FindingUseForAll"));
     View->addActions({GoTo, IgnoreFinding, UnignoreFinding, UseForAll});
 
+    // The summary and the switch share a row, to leave the rows below the height.
+    auto *top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(Summary, 1);
+    top->addWidget(ShowIgnored, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(2, 2, 2, 2);
-    column->addWidget(Summary);
-    column->addWidget(ShowIgnored);
+    column->setSpacing(2);
+    column->addLayout(top);
     column->addWidget(View, 1);
 
     connect(&checks, &TCheckCommands::findingsChanged, this, [this] { Refresh(); });
@@ -151,6 +162,16 @@ TFindingsPane::TFindingsPane(TTableDocument &document, TCheckCommands &checks,
     });
     connect(UseForAll, &QAction::triggered, this, [this] { UseTranslationForAll(); });
     Refresh();
+}
+
+QSize TFindingsPane::sizeHint() const {
+    // A few rows at first, not the table view's own half screen: the list above keeps
+    // most of the window.
+    QSize size = QWidget::sizeHint();
+    const int rows = View->horizontalHeader()->sizeHint().height() + 2 * View->frameWidth() +
+                     PaneRows * list_->RowHeight();
+    size.setHeight(size.height() - View->sizeHint().height() + rows);
+    return size;
 }
 
 bool TFindingsPane::eventFilter(QObject *watched, QEvent *event) {

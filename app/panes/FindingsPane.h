@@ -59,6 +59,7 @@ public:
     TFindingsModel *Model() const { return model_; }
     // The finding of the current row, or null.
     const tlk::Finding *Current() const;
+    QSize sizeHint() const override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

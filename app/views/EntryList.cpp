@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
@@ -195,6 +196,10 @@ int RowHeightFor(const QFontMetrics &metrics) {
     return metrics.height() + 2;
 }
 
+// Rows the list keeps in view however small the window, and the rows it asks the panes
+// beside it to make room for before they keep their height.
+constexpr int MinimumRows = 6;
+constexpr int ComfortableRows = 8;
 // The narrowest a text column that follows the window is made: narrow enough for the
 // text and the reference beside each other in a small window.
 constexpr int NarrowestText = 60;
@@ -386,6 +391,23 @@ void TListView::resizeEvent(QResizeEvent *event) {
     // Also the viewport's, which the scroll area passes here.
     QTableView::resizeEvent(event);
     FitColumns();
+}
+
+int TListView::HeightFor(int rows) const {
+    const QHeaderView *columns = horizontalHeader();
+    const int header = columns->isHidden() ? 0 : columns->sizeHint().height();
+    return 2 * frameWidth() + header + rows * RowHeight();
+}
+
+int TListView::ComfortableHeight() const {
+    const QScrollBar *across = horizontalScrollBar();
+    return HeightFor(ComfortableRows) + (across->isVisible() ? across->height() : 0);
+}
+
+QSize TListView::minimumSizeHint() const {
+    QSize size = QTableView::minimumSizeHint();
+    size.setHeight(HeightFor(MinimumRows));
+    return size;
 }
 
 void TListView::SetItemCount(int count) {

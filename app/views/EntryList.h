@@ -110,6 +110,10 @@ public:
     void SetColumnWidths(const QList<int> &widths);
     // The column follows the window again, whatever width it was given.
     void FollowWindow(int column);
+    // Low enough for a small window, high enough to leave a few rows in view.
+    QSize minimumSizeHint() const override;
+    // The height below which the panes beside the list give way to it.
+    int ComfortableHeight() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -117,6 +121,8 @@ protected:
 private:
     // Widths as ColumnWidths() says.
     void FitColumns();
+    // The list's height with rows rows in view.
+    int HeightFor(int rows) const;
 
     TEntryListModel *model_;
     QList<int> widths_;  // by column, as ColumnWidths()

@@ -6,6 +6,8 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QResizeEvent>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -219,6 +221,7 @@ void TfrmMain::CreateChecks() {
     addDockWidget(Qt::BottomDockWidgetArea, FindingsDock);
     FindingsDock->setVisible(false);
     connect(Findings1, &QAction::toggled, FindingsDock, &QWidget::setVisible);
+    connect(Findings1, &QAction::toggled, this, [this] { GiveListRoomLater(); });
     connect(FindingsDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         // Closed by its own button: the menu item follows.
         if (!visible && !FindingsDock->isVisible()) Findings1->setChecked(false);
@@ -358,6 +361,35 @@ QVariant TfrmMain::ListView1Data(int row, int column) {
     return value;
 }
 
+void TfrmMain::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    // Made lower: the window's layout takes the height from the list first.
+    if (event->size().height() < event->oldSize().height()) GiveListRoomLater();
+}
+
+void TfrmMain::GiveListRoomLater() {
+    // Once the layouts have placed everything at the new size.
+    QMetaObject::invokeMethod(
+        this, [this] { GiveListRoom(); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::GiveListRoom() {
+    int wanted = ListView1->ComfortableHeight() - ListView1->height();
+    auto *splitter = qobject_cast<QSplitter *>(Preview->parentWidget());
+    if (wanted > 0 && splitter != nullptr && Preview->isVisible()) {
+        const int given = std::min(wanted, Preview->height() - Preview->minimumSizeHint().height());
+        if (given > 0) {
+            splitter->setSizes({ListView1->height() + given, Preview->height() - given});
+            wanted -= given;
+        }
+    }
+    if (wanted > 0 && FindingsDock->isVisible()) {
+        const int given =
+            std::min(wanted, FindingsDock->height() - FindingsDock->minimumSizeHint().height());
+        if (given > 0) resizeDocks({FindingsDock}, {FindingsDock->height() - given}, Qt::Vertical);
+    }
+}
+
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
     if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick)
         ListView1DblClick();
@@ -454,6 +486,7 @@ void TfrmMain::CreateDesktopComponents() {
     Preview->PlaceUnder(this);
     Preview->setVisible(false);
     connect(PreviewPane1, &QAction::toggled, Preview, &QWidget::setVisible);
+    connect(PreviewPane1, &QAction::toggled, this, [this] { GiveListRoomLater(); });
     // The original beside the translation while a reference is open.
     connect(References, &TReferenceCommands::referenceChanged, Preview, [this, model] {
         if (References->Table() == nullptr) {

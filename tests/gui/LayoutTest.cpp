@@ -438,6 +438,52 @@ TEST_F(LayoutTest, CutCellsShowTheirWholeTextAsATooltip) {
     EXPECT_EQ(own->toPlainText(), QString(50, 'w'));
 }
 
+TEST_F(LayoutTest, InASmallWindowThePanesGiveWayToTheList) {
+    OpenWithReference(200);
+    Trigger("PreviewPane1");
+    Trigger("Findings1");
+    QWidget *preview = main_->Preview;
+    QWidget *findings = main_->FindingsDock;
+    TListView *list = main_->ListView1;
+    const int row = list->rowHeight(0);
+    auto rowsInView = [&] { return list->viewport()->height() / row; };
+    Resize(FirstRun);
+    EXPECT_GE(rowsInView(), 8);
+    const int previewHeight = preview->height(), findingsHeight = findings->height();
+    // A larger window goes to the list.
+    Resize(Large);
+    EXPECT_EQ(preview->height(), previewHeight);
+    EXPECT_EQ(findings->height(), findingsHeight);
+    EXPECT_GE(rowsInView(), 40);
+
+    main_->resize(420, 320);
+    Settle();
+    ASSERT_EQ(main_->size(), QSize(420, 320));
+    EXPECT_GE(rowsInView(), 6);
+    EXPECT_LT(preview->height(), previewHeight);
+    EXPECT_LT(findings->height(), findingsHeight);
+    EXPECT_GE(preview->height(), 2 * preview->fontMetrics().lineSpacing());
+    EXPECT_GE(main_->FindingsPane1->View->viewport()->height(), row);
+    // The status panels show their whole text; a long message gives way, and shows
+    // whole as its tooltip.
+    files_.QueueFile(QString::fromStdString(Path("an export with a rather long name.jsonl")), 0);
+    Trigger("Export1");
+    auto *message = main_->findChild<QLabel *>("PanelMessage");
+    ASSERT_TRUE(message->text().startsWith("Exported 200 entries to "));
+    for (const char *name : {"Panel0", "Panel1", "PanelCodePage"}) {
+        auto *panel = main_->findChild<QLabel *>(name);
+        EXPECT_GE(panel->width(), panel->sizeHint().width()) << name;
+    }
+    EXPECT_EQ(Panel(1), "Total entries: 200");
+    EXPECT_LT(message->width(), message->sizeHint().width());
+    QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), message->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(message, &hover);
+    ASSERT_TRUE(QToolTip::isVisible());
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText(), message->text());
+}
+
 TEST_F(LayoutTest, DialogsShowTheirWholeTextsAndTitles) {
     Open(WriteTable("t.tlk", NumberedEntries(3)));
     // Whether the window's title shows whole in a title bar with an icon and a close
