@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <algorithm>
 
+#include "forms/detail/FitText.h"
 #include "gui/CodePageText.h"
 #include "gui/Convert.h"
 #include "gui/KeyPreview.h"
@@ -273,7 +274,7 @@ void TfrmEdit::LayOut() {
                               FindingsHeight - 4);
     Button1->setGeometry(24, h - (DesignHeight - 281), 75, 25);
     Button2->setGeometry(128, h - (DesignHeight - 281), 75, 25);
-    CheckBox1->setGeometry(232, h - (DesignHeight - 280), 73, 17);
+    forms::Place(CheckBox1, 232, h - (DesignHeight - 280), 73, 17);
 }
 
 void TfrmEdit::ArrangeExtras() {

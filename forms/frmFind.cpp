@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
+#include "forms/detail/FitText.h"
 #include "gui/KeyPreview.h"
 
 TfrmFind *frmFind = nullptr;
@@ -13,20 +15,20 @@ TfrmFind::TfrmFind(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("Find what:"));
-    setFixedSize(410, 99);
+    setFixedSize(std::max(410, forms::TitleWidth(*this)), 99);
     move(282, 240);
 
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(8, 8, 393, 21);
     Edit1->setMaxLength(INT_MAX);
     Button1 = new QPushButton(QStringLiteral("Ok"), this);
-    Button1->setGeometry(232, 64, 75, 25);
+    forms::Place(Button1, 232, 64, 75, 25);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setGeometry(320, 64, 75, 25);
+    forms::Place(Button2, 320, 64, 75, 25);
     CheckBox1 = new QCheckBox(QStringLiteral("Case sensetive"), this);
-    CheckBox1->setGeometry(8, 40, 97, 17);
+    forms::Place(CheckBox1, 8, 40, 97, 17);
     CheckBox2 = new QCheckBox(QStringLiteral("Whole words only"), this);
-    CheckBox2->setGeometry(112, 40, 105, 17);
+    forms::Place(CheckBox2, 112, 40, 105, 17);
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Button1->setObjectName(QStringLiteral("Button1"));

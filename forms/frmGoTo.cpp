@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
+#include "forms/detail/FitText.h"
 #include "gui/Convert.h"
 #include "gui/KeyPreview.h"
 #include "gui/MessageBox.h"
@@ -16,14 +18,18 @@ TfrmGoTo::TfrmGoTo(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frmGoTo"));
     setWindowTitle(QStringLiteral("Enter Entry number"));
-    setFixedSize(160, 73);
+    // Wide enough for the title; the box spans the width and the buttons stay centred
+    // under it, as at the designed 160.
+    const int width = std::max(160, forms::TitleWidth(*this));
+    const int wider = width - 160;
+    setFixedSize(width, 73);
 
     Edit1 = new QLineEdit(this);
-    Edit1->setGeometry(8, 8, 145, 21);
+    Edit1->setGeometry(8, 8, 145 + wider, 21);
     Button1 = new QPushButton(QStringLiteral("Ok"), this);
-    Button1->setGeometry(16, 40, 57, 25);
+    forms::Place(Button1, 16 + wider / 2, 40, 57, 25);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setGeometry(88, 40, 57, 25);
+    forms::Place(Button2, 88 + wider / 2, 40, 57, 25);
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Button1->setObjectName(QStringLiteral("Button1"));

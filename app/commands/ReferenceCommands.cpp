@@ -1,7 +1,6 @@
 #include "app/commands/ReferenceCommands.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QInputDialog>
 
 #include "app/document/ReferenceTable.h"
@@ -111,12 +110,8 @@ void TReferenceCommands::CompareWith() {
 }
 
 void TReferenceCommands::ShareTextWidth() {
-    QHeaderView *columns = list_->horizontalHeader();
-    const int fixed = columns->sectionSize(TEntryListModel::IndexColumn) +
-                      columns->sectionSize(TEntryListModel::MiscColumn);
-    const int half = std::max(120, (list_->viewport()->width() - fixed) / 2);
-    columns->resizeSection(TEntryListModel::TextColumn, half);
-    columns->resizeSection(TEntryListModel::ReferenceColumn, half);
+    // Both follow the window, each in half the room, whatever width the text column had.
+    list_->FollowWindow(TEntryListModel::TextColumn);
 }
 
 void TReferenceCommands::CloseReference() {

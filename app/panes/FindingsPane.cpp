@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,8 @@
 namespace {
 // The longest quote of a translation in a menu item or the status bar.
 constexpr int QuoteChars = 40;
+// Rows of findings the pane asks room for when it opens.
+constexpr int PaneRows = 4;
 }  // namespace
 
 QString UnknownWordText(const TUnknownWord &word) {
@@ -231,6 +234,13 @@ TFindingsPane::TFindingsPane(TTableDocument &document, TCheckCommands &checks,
     View->setEditTriggers(QAbstractItemView::NoEditTriggers);
     View->setWordWrap(false);
     View->verticalHeader()->hide();
+    // Rows as high as the entry list's: as many findings in view as entries there.
+    View->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    View->verticalHeader()->setMinimumSectionSize(1);
+    View->verticalHeader()->setDefaultSectionSize(list->RowHeight());
+    // Down to one row in a small window, where the list keeps its room first.
+    View->setMinimumHeight(2 * View->frameWidth() + View->horizontalHeader()->sizeHint().height() +
+                           list->RowHeight());
     View->horizontalHeader()->setStretchLastSection(true);
     View->setContextMenuPolicy(Qt::ActionsContextMenu);
     View->installEventFilter(this);
@@ -247,10 +257,15 @@ TFindingsPane::TFindingsPane(TTableDocument &document, TCheckCommands &checks,
     AddToDictionary->setObjectName(QStringLiteral("FindingAddToDictionary"));
     View->addActions({GoTo, IgnoreFinding, UnignoreFinding, UseForAll, AddToDictionary});
 
+    // The summary and the switch share a row, to leave the rows below the height.
+    auto *top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(Summary, 1);
+    top->addWidget(ShowIgnored, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(2, 2, 2, 2);
-    column->addWidget(Summary);
-    column->addWidget(ShowIgnored);
+    column->setSpacing(2);
+    column->addLayout(top);
     column->addWidget(View, 1);
 
     connect(&checks, &TCheckCommands::findingsChanged, this, [this] { Refresh(); });
@@ -285,6 +300,16 @@ TFindingsPane::TFindingsPane(TTableDocument &document, TCheckCommands &checks,
     });
     connect(UseForAll, &QAction::triggered, this, [this] { UseTranslationForAll(); });
     Refresh();
+}
+
+QSize TFindingsPane::sizeHint() const {
+    // A few rows at first, not the table view's own half screen: the list above keeps
+    // most of the window.
+    QSize size = QWidget::sizeHint();
+    const int rows = View->horizontalHeader()->sizeHint().height() + 2 * View->frameWidth() +
+                     PaneRows * list_->RowHeight();
+    size.setHeight(size.height() - View->sizeHint().height() + rows);
+    return size;
 }
 
 bool TFindingsPane::eventFilter(QObject *watched, QEvent *event) {

@@ -87,6 +87,7 @@ public:
     void SetWordLearner(std::function<bool(const QString &word)> learner) {
         learner_ = std::move(learner);
     }
+    QSize sizeHint() const override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,10 +1,10 @@
 #include "app/services/Settings.h"
 
 #include <QCryptographicHash>
-#include <QHeaderView>
 #include <QList>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 
 namespace settings {
 
@@ -28,25 +28,23 @@ QString FileKey(const QString &group, const QString &path) {
                QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-bool RestoreWindow(QWidget &window, QHeaderView &columns) {
+bool RestoreWindow(QWidget &window, QList<int> *columnWidths) {
     const auto store = Open();
-    // Widths by position, only for the columns that exist now: a column added later
-    // keeps its own default.
-    const QList<QVariant> widths = store->value(ColumnsKey).toList();
-    for (int i = 0; i < widths.size() && i < columns.count(); ++i) {
-        const int width = widths[i].toInt();
-        if (width > 0) columns.resizeSection(i, width);
-    }
+    // Widths by position: the list sets those of the columns that exist now, and a
+    // column added later keeps its own default.
+    columnWidths->clear();
+    for (const QVariant &width : store->value(ColumnsKey).toList())
+        columnWidths->append(std::max(0, width.toInt()));
     const QByteArray geometry = store->value(GeometryKey).toByteArray();
     // restoreGeometry also brings a window back onto a screen that has gone.
     return !geometry.isEmpty() && window.restoreGeometry(geometry);
 }
 
-void StoreWindow(const QWidget &window, const QHeaderView &columns) {
+void StoreWindow(const QWidget &window, const QList<int> &columnWidths) {
     const auto store = Open();
     store->setValue(GeometryKey, window.saveGeometry());
     QList<QVariant> widths;
-    for (int i = 0; i < columns.count(); ++i) widths << columns.sectionSize(i);
+    for (const int width : columnWidths) widths << width;
     store->setValue(ColumnsKey, widths);
 }
 

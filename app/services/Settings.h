@@ -3,10 +3,10 @@
 // column widths, the last folder of the file dialogs, the preview pane's switch and
 // the recent files. The application's own settings store, shared with the code pages
 // remembered per file.
+#include <QList>
 #include <QSettings>
 #include <memory>
 
-class QHeaderView;
 class QWidget;
 
 namespace settings {
@@ -17,9 +17,9 @@ std::unique_ptr<QSettings> Open();
 // character of a path: the file is named by a digest of it.
 QString FileKey(const QString &group, const QString &path);
 
-// The window's geometry and the column widths as stored; false (nothing changed)
-// on the first run, when there is nothing stored yet.
-bool RestoreWindow(QWidget &window, QHeaderView &columns);
-void StoreWindow(const QWidget &window, const QHeaderView &columns);
+// The window's geometry as stored, and the column widths (by column; 0 where none was
+// set); false (nothing changed) on the first run, when there is nothing stored yet.
+bool RestoreWindow(QWidget &window, QList<int> *columnWidths);
+void StoreWindow(const QWidget &window, const QList<int> &columnWidths);
 
 }  // namespace settings

@@ -100,6 +100,31 @@ public:
     // user picked.
     void keyboardSearch(const QString &) override {}
 
+    // The height of every row.
+    int RowHeight() const;
+    // The columns' widths as set by hand (or restored), by column; 0 for a text column
+    // that follows the window. The columns that follow the window share the room the
+    // others leave, and the last column takes the rest, or its own width where that is
+    // more.
+    QList<int> ColumnWidths() const;
+    void SetColumnWidths(const QList<int> &widths);
+    // The column follows the window again, whatever width it was given.
+    void FollowWindow(int column);
+    // Low enough for a small window, high enough to leave a few rows in view.
+    QSize minimumSizeHint() const override;
+    // The height below which the panes beside the list give way to it.
+    int ComfortableHeight() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Widths as ColumnWidths() says.
+    void FitColumns();
+    // The list's height with rows rows in view.
+    int HeightFor(int rows) const;
+
     TEntryListModel *model_;
+    QList<int> widths_;  // by column, as ColumnWidths()
+    bool fitting_ = false;
 };

@@ -19,6 +19,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QToolButton;
 class TListView;
 class TTableDocument;
 struct TTableChange;
@@ -42,11 +44,16 @@ public:
     // Only the entries another pane picked (those holding an unknown word); shown while
     // ticked, and gone once unticked.
     QCheckBox *OnlyBox = nullptr;
+    // The options that do not fit in the bar's two rows, as a menu; shown while some
+    // do not.
+    QToolButton *MoreButton = nullptr;
     // "filtering...", how many entries show, or why nothing can be filtered.
     QLabel *StateLabel = nullptr;
 
     // Whether the list shows only some entries, or will once the scan is done.
     bool IsActive() const;
+    // Whether FindingsBox is offered (folded into the menu or not).
+    bool HasFindingChoices() const;
     bool IsRunning() const { return timer_.isActive(); }
     // Every entry shows again; the text and the options are cleared.
     void Clear();
@@ -69,6 +76,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class Rows;
+    // The menu of the folded options, as they are now.
+    void ShowFolded(QMenu *menu);
+    // The fold button stands out while a folded option is in use.
+    void MarkFolded();
     // The table changed: a running scan starts again, a narrower filter can no longer
     // rescan the last result alone, and changed entries may pass or leave.
     void TableChanged(const TTableChange &change);
@@ -112,4 +124,5 @@ private:
     bool clearing_ = false;
     // The scan under way (or about to start) is the shown filter run again.
     bool refresh_ = false;
+    Rows *rows_ = nullptr;
 };

@@ -1,19 +1,42 @@
 #include "app/views/PreviewPane.h"
 
 #include <QAbstractItemView>
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QSplitter>
+
+namespace {
+QPlainTextEdit *MakeBox(QWidget *parent, const QString &name) {
+    auto *box = new QPlainTextEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    // The keys stay with the list: a focused text box would take Ctrl+C (Close),
+    // Backspace and Del for itself. Text is still selected and copied by mouse.
+    box->setFocusPolicy(Qt::NoFocus);
+    // Two lines at least; below that the pane gives way no further.
+    const int margins =
+        2 * (box->frameWidth() + static_cast<int>(box->document()->documentMargin()));
+    box->setMinimumHeight(2 * box->fontMetrics().lineSpacing() + margins);
+    return box;
+}
+}  // namespace
 
 TPreviewPane::TPreviewPane(QAbstractItemView *list, std::function<QString(int row)> text,
                            QWidget *parent)
-    : QPlainTextEdit(parent), list_(list), text_(std::move(text)) {
-    setObjectName(QStringLiteral("Preview1"));
-    setReadOnly(true);
-    // The keys stay with the list: a focused text box would take Ctrl+C (Close),
-    // Backspace and Del for itself. Text is still selected and copied by mouse.
-    setFocusPolicy(Qt::NoFocus);
-    setMinimumHeight(40);
+    : QWidget(parent), list_(list), text_(std::move(text)) {
+    setObjectName(QStringLiteral("PreviewPane"));
+    TextBox = MakeBox(this, QStringLiteral("Preview1"));
+    ReferenceBox = MakeBox(this, QStringLiteral("PreviewReference"));
+    ReferenceBox->setVisible(false);
+    // Side by side in the order of the list's columns: the text, then the reference.
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(TextBox, 1);
+    row->addWidget(ReferenceBox, 1);
+
     QAbstractItemModel *model = list->model();
     const auto refresh = [this] { Refresh(); };
     connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, refresh);
@@ -22,6 +45,13 @@ TPreviewPane::TPreviewPane(QAbstractItemView *list, std::function<QString(int ro
     connect(model, &QAbstractItemModel::layoutChanged, this, refresh);
     connect(model, &QAbstractItemModel::rowsInserted, this, refresh);
     connect(model, &QAbstractItemModel::rowsRemoved, this, refresh);
+}
+
+void TPreviewPane::SetReference(std::function<QString(int row)> reference) {
+    reference_ = std::move(reference);
+    ReferenceBox->setVisible(static_cast<bool>(reference_));
+    if (!reference_) ReferenceBox->clear();
+    Refresh();
 }
 
 void TPreviewPane::PlaceUnder(QMainWindow *window) {
@@ -47,10 +77,18 @@ void TPreviewPane::Refresh() {
     if (isHidden()) return;
     const int row = list_->currentIndex().row();
     const bool valid = row >= 0 && row < list_->model()->rowCount();
-    setPlainText(valid ? text_(row) : QString());
+    TextBox->setPlainText(valid ? text_(row) : QString());
+    if (!reference_) return;
+    const QString reference = valid ? reference_(row) : QString();
+    // As the entry editor says it.
+    ReferenceBox->setPlaceholderText(!valid ? QString()
+                                     : reference.isNull()
+                                         ? QStringLiteral("(not in the reference)")
+                                         : QStringLiteral("(empty in the reference)"));
+    ReferenceBox->setPlainText(reference);
 }
 
 void TPreviewPane::showEvent(QShowEvent *event) {
-    QPlainTextEdit::showEvent(event);
+    QWidget::showEvent(event);
     Refresh();
 }

@@ -6,6 +6,7 @@
 #include <QStatusBar>
 
 #include "app/document/TableDocument.h"
+#include "app/views/detail/ElidedLabel.h"
 #include "tlk/TableDamage.h"
 
 TStatusPanels::TStatusPanels(QStatusBar *bar, TTableDocument &document)
@@ -13,9 +14,9 @@ TStatusPanels::TStatusPanels(QStatusBar *bar, TTableDocument &document)
     Panel0 = new QLabel(bar);
     Panel0->setObjectName(QStringLiteral("Panel0"));
     Panel0->setFixedWidth(100);
+    // The count keeps its whole text; the code page and the message give way.
     Panel1 = new QLabel(bar);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setMinimumWidth(50);
     for (QLabel *panel : {Panel0, Panel1}) {
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setIndent(2);
@@ -29,7 +30,8 @@ TStatusPanels::TStatusPanels(QStatusBar *bar, TTableDocument &document)
     PanelModified->setObjectName(QStringLiteral("PanelModified"));
     PanelModified->setFixedHeight(16);
     bar->addPermanentWidget(PanelModified);
-    PanelCodePage = new QLabel(bar);
+    codePage_ = new TElidedLabel(bar);
+    PanelCodePage = codePage_;
     PanelCodePage->setObjectName(QStringLiteral("PanelCodePage"));
     PanelCodePage->setFixedHeight(16);
     bar->addPermanentWidget(PanelCodePage);
@@ -40,7 +42,7 @@ TStatusPanels::TStatusPanels(QStatusBar *bar, TTableDocument &document)
     UseSuggested->setFocusPolicy(Qt::NoFocus);
     UseSuggested->setVisible(false);
     bar->addPermanentWidget(UseSuggested);
-    PanelMessage = new QLabel(bar);
+    PanelMessage = new TElidedLabel(bar);
     PanelMessage->setObjectName(QStringLiteral("PanelMessage"));
     PanelMessage->setFixedHeight(16);
     PanelMessage->setTextFormat(Qt::PlainText);
@@ -109,6 +111,8 @@ void TStatusPanels::SuggestCodePage(const QString &name) {
 
 void TStatusPanels::ShowCodePage() {
     const QString page = document_.PageName();
+    // The page's name stays whole; a suggestion beside it gives way.
+    codePage_->SetLeastText(page);
     if (suggested_.isEmpty()) {
         PanelCodePage->setText(page);
         UseSuggested->setVisible(false);

@@ -9,6 +9,7 @@
 class QLabel;
 class QPushButton;
 class QStatusBar;
+class TElidedLabel;
 class TTableDocument;
 
 class TStatusPanels : public QObject {
@@ -41,4 +42,5 @@ private:
 
     TTableDocument &document_;
     QString suggested_;
+    TElidedLabel *codePage_ = nullptr;  // PanelCodePage
 };

@@ -6,9 +6,12 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QResizeEvent>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/commands/CheckCommands.h"
 #include "app/commands/CodePageCommands.h"
@@ -92,7 +95,8 @@ void TfrmMain::CreateComponents() {
     // Client area 607 x 398 below the menu bar.
     move(222, 117);
     resize(607, 398 + MainMenu1->sizeHint().height());
-    setMinimumWidth(150);
+    // Never so narrow that the filter box loses its room.
+    setMinimumWidth(std::max(150, FilterBar1->minimumSizeHint().width()));
 
     CreateDesktopComponents();
 }
@@ -224,6 +228,7 @@ void TfrmMain::CreateChecks() {
     addDockWidget(Qt::BottomDockWidgetArea, FindingsDock);
     FindingsDock->setVisible(false);
     connect(Findings1, &QAction::toggled, FindingsDock, &QWidget::setVisible);
+    connect(Findings1, &QAction::toggled, this, [this] { GiveListRoomLater(); });
     connect(FindingsDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         // Closed by its own button: the menu item follows.
         if (!visible && !FindingsDock->isVisible()) Findings1->setChecked(false);
@@ -238,12 +243,8 @@ void TfrmMain::CreateChecks() {
             return Checks->FindingsFor(entry, text, misc);
         });
     Entries->SetReferenceSource([this](std::uint32_t entry) -> std::optional<QString> {
-        const TTLK *reference = References->Table();
-        if (reference == nullptr) return std::nullopt;
-        if (entry >= reference->LoadedCount()) return QString();
-        // An empty text is there all the same: not the null string of a missing entry.
-        QString text = References->Text(entry);
-        return text.isNull() ? QString(QLatin1String("")) : text;
+        if (References->Table() == nullptr) return std::nullopt;
+        return ReferenceText(entry);
     });
     connect(Checks, &TCheckCommands::findingsChanged, Entries, &TEntryCommands::FindingsChanged);
     Entries->SetFindingsIgnorer(
@@ -262,7 +263,7 @@ void TfrmMain::CreateChecks() {
                                                        QLatin1String(info.key));
             return names;
         }();
-        if (Checks->IsRunning() != FilterBar1->FindingsBox->isVisibleTo(FilterBar1)) {
+        if (Checks->IsRunning() != FilterBar1->HasFindingChoices()) {
             if (!Checks->IsRunning())
                 FilterBar1->SetFindingChoices({}, nullptr);
             else
@@ -274,6 +275,14 @@ void TfrmMain::CreateChecks() {
         }
         FilterBar1->FindingsChanged();
     });
+}
+
+QString TfrmMain::ReferenceText(std::uint32_t entry) const {
+    const TTLK *reference = References->Table();
+    if (reference == nullptr || entry >= reference->LoadedCount()) return QString();
+    // An empty text is there all the same: not the null string of a missing entry.
+    QString text = References->Text(entry);
+    return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
 QString TfrmMain::PanelText(int panel) const {
@@ -357,6 +366,35 @@ QVariant TfrmMain::ListView1Data(int row, int column) {
             Qt::QueuedConnection);
     }
     return value;
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    // Made lower: the window's layout takes the height from the list first.
+    if (event->size().height() < event->oldSize().height()) GiveListRoomLater();
+}
+
+void TfrmMain::GiveListRoomLater() {
+    // Once the layouts have placed everything at the new size.
+    QMetaObject::invokeMethod(
+        this, [this] { GiveListRoom(); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::GiveListRoom() {
+    int wanted = ListView1->ComfortableHeight() - ListView1->height();
+    auto *splitter = qobject_cast<QSplitter *>(Preview->parentWidget());
+    if (wanted > 0 && splitter != nullptr && Preview->isVisible()) {
+        const int given = std::min(wanted, Preview->height() - Preview->minimumSizeHint().height());
+        if (given > 0) {
+            splitter->setSizes({ListView1->height() + given, Preview->height() - given});
+            wanted -= given;
+        }
+    }
+    if (wanted > 0 && FindingsDock->isVisible()) {
+        const int given =
+            std::min(wanted, FindingsDock->height() - FindingsDock->minimumSizeHint().height());
+        if (given > 0) resizeDocks({FindingsDock}, {FindingsDock->height() - given}, Qt::Vertical);
+    }
 }
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
@@ -455,16 +493,28 @@ void TfrmMain::CreateDesktopComponents() {
     Preview->PlaceUnder(this);
     Preview->setVisible(false);
     connect(PreviewPane1, &QAction::toggled, Preview, &QWidget::setVisible);
+    connect(PreviewPane1, &QAction::toggled, this, [this] { GiveListRoomLater(); });
+    // The original beside the translation while a reference is open.
+    connect(References, &TReferenceCommands::referenceChanged, Preview, [this, model] {
+        if (References->Table() == nullptr) {
+            Preview->SetReference(nullptr);
+            return;
+        }
+        Preview->SetReference(
+            [this, model](int row) { return ReferenceText(model->EntryAt(row)); });
+    });
 
     // The first run keeps the start-up place and size set above.
-    settings::RestoreWindow(*this, *ListView1->horizontalHeader());
+    QList<int> widths;
+    settings::RestoreWindow(*this, &widths);
+    ListView1->SetColumnWidths(widths);
     PreviewPane1->setChecked(settings::Open()->value(QStringLiteral("view/previewPane")).toBool());
     gui::FileDialog::LastFolder =
         settings::Open()->value(QStringLiteral("dialogs/lastFolder")).toString();
 }
 
 void TfrmMain::StoreSettings() {
-    settings::StoreWindow(*this, *ListView1->horizontalHeader());
+    settings::StoreWindow(*this, ListView1->ColumnWidths());
     const auto store = settings::Open();
     store->setValue(QStringLiteral("view/previewPane"), PreviewPane1->isChecked());
     store->setValue(QStringLiteral("dialogs/lastFolder"), gui::FileDialog::LastFolder);

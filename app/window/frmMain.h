@@ -138,6 +138,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void CreateComponents();
@@ -149,6 +150,13 @@ private:
     void DisableCommands();
     void ShowTitle();
     void SetTitleFor(const QString &path);
+    // The panes give up height, down to their least, while the list has less than its
+    // comfortable height: the preview first, then the findings.
+    void GiveListRoom();
+    void GiveListRoomLater();
+    // The open reference's text of an entry: a null string where it has no such entry,
+    // an empty one where its text is empty.
+    QString ReferenceText(std::uint32_t entry) const;
 
     // Errors met while the list draws are shown after the drawing, one at a time.
     bool ListErrorPending = false;

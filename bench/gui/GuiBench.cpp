@@ -297,6 +297,8 @@ int main(int argc, char **argv) {
     // page question (the reference read whole and its page guessed from its bytes), and
     // from the answer until the list shows the reference column.
     double referenceAsk = -1, referenceShown = -1;
+    std::vector<double> resizeSteps, largePaint;
+    int largeRows = 0;
     {
         files.QueueFile(QString::fromStdString(path));
         QElapsedTimer r;
@@ -314,6 +316,29 @@ int main(int argc, char **argv) {
         if (list->Model()->columnCount() != 4) {
             std::fprintf(stderr, "tlk_gui_bench: the reference did not open\n");
             return 1;
+        }
+        // With the reference column, the window made large and back to its first-run size:
+        // from the resize until the list has drawn its rows at the new size (the columns
+        // follow the window), and one repaint of the large list (every cell's text drawn
+        // on the common baseline, cut where it does not fit).
+        for (int run = 0; run < Runs; ++run) {
+            for (const QSize size : {QSize(1920, 1200), QSize(607, 416)}) {
+                QElapsedTimer t;
+                t.start();
+                frmMain->resize(size);
+                QApplication::processEvents();
+                list->viewport()->repaint();
+                resizeSteps.push_back(Millis(t));
+            }
+            frmMain->resize(1920, 1200);
+            QApplication::processEvents();
+            QElapsedTimer p;
+            p.start();
+            list->viewport()->repaint();
+            largePaint.push_back(Millis(p));
+            largeRows = list->viewport()->height() / std::max(1, list->rowHeight(0));
+            frmMain->resize(607, 416);
+            QApplication::processEvents();
         }
         frmMain->CloseReference1->trigger();
         QApplication::processEvents();
@@ -432,6 +457,11 @@ int main(int argc, char **argv) {
         Median(findNone), Median(coreFind));
     std::printf("scroll top to end and paint:                   median %.2f ms\n",
                 Median(scrollEnd));
+    std::printf(
+        "window 607x416 <-> 1920x1200 with the reference, until painted: median %.1f ms, "
+        "longest %.1f ms; repaint of the large list: median %.1f ms (%d rows in view)\n",
+        Median(resizeSteps), *std::max_element(resizeSteps.begin(), resizeSteps.end()),
+        Median(largePaint), largeRows);
     std::string keys;
     double worst = 0;
     for (std::size_t key = 0; key < keystroke.size(); ++key) {

@@ -193,7 +193,9 @@ TEST_F(SearchTest, GoToRefusesWhatIsNoNumberAndStaysOpen) {
     ExpectSelected(3);
     WhenModal<TfrmGoTo> go([this](TfrmGoTo *d) {
         EXPECT_EQ(d->windowTitle(), "Enter Entry number");
-        EXPECT_EQ(d->size(), QSize(160, 73));
+        // 160 wide at the least, wider where the title needs it.
+        EXPECT_GE(d->width(), 160);
+        EXPECT_EQ(d->height(), 73);
         EXPECT_EQ(d->Edit1->selectedText(), "3");  // the last number, selected
         for (const char *typed : {"", "12a", "1.5", "12 ", "2147483648"}) {
             SCOPED_TRACE(typed);
