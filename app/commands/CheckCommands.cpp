@@ -237,7 +237,10 @@ bool TCheckCommands::SpellSlice() {
     // one or one of unknown words a little more: the clock is read every few entries.
     constexpr qint64 SliceNs = 8'000'000;
     std::uint32_t done = 0;
-    const auto timeUp = [&] { return (++done & 7u) == 0 && slice.nsecsElapsed() >= SliceNs; };
+    const auto timeUp = [&] {
+        ++done;
+        return done >= mostPerSlice_ || ((done & 7u) == 0 && slice.nsecsElapsed() >= SliceNs);
+    };
     while (!respell_.empty()) {
         const std::uint32_t entry = respell_.back();
         respell_.pop_back();

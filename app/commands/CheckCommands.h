@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ public:
     bool IsSpelling() const;
     // How far the table's spelling is (0 to 100), or -1 when it is not being checked.
     int SpellingProgress() const;
+    // At most this many entries per slice, however fast they go: lets a test see the
+    // table spelled over many events on any machine.
+    void SetMostPerSlice(std::uint32_t most) { mostPerSlice_ = std::max(1u, most); }
     // The translator checks' findings, sorted by index, then check; without the ignored
     // ones, which are apart.
     const std::vector<tlk::Finding> &Findings() const { return findings_; }
@@ -141,6 +145,7 @@ private:
     // Entries already spelled that changed since, to be spelled again (ascending).
     std::vector<std::uint32_t> respell_;
     QTimer *spellTimer_;
+    std::uint32_t mostPerSlice_ = UINT32_MAX;
     QElapsedTimer sincePublished_;
     // What is shown: every finding not ignored, and the ignored ones; the same for the
     // unknown words.

@@ -275,8 +275,9 @@ TFilterBar::TFilterBar(TTableDocument &document, TListView *list, QWidget *paren
     // longer text (an error) is cut, and shows whole as the tooltip.
     state->SetLeastText(QStringLiteral("0000000 of 0000000"));
 
+    // What another pane picked comes first: it is the one option a user must see to undo.
     rows_ = new Rows(this, FilterEdit,
-                     {CaseBox, RegexBox, EmptyBox, ReferenceBox, FindingsBox, SpellingBox, OnlyBox},
+                     {OnlyBox, CaseBox, RegexBox, EmptyBox, ReferenceBox, FindingsBox, SpellingBox},
                      MoreButton, StateLabel, [this] { MarkFolded(); });
     rows_->setContentsMargins(2, 2, 2, 2);
     rows_->setSpacing(6);

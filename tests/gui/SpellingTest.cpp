@@ -263,6 +263,8 @@ TEST_F(SpellingTest, ALargeTableIsSpelledBetweenEventsWhileItIsEdited) {
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i].text = i % 1000 == 7 ? "A wyrmz sleeps in the cave of the old mountain"
                                         : "The dragon sleeps in the cave of the old mountain";
+    // However fast the machine, the table takes many slices.
+    main_->Checks->SetMostPerSlice(500);
     Open(WriteTable("big.tlk", entries));
     main_->Spelling->WaitForLoad();
     ASSERT_TRUE(main_->Spelling->IsReady());
@@ -462,6 +464,8 @@ TEST_F(SpellingTest, ALearnedWordOrAReplaceAllDoesNotSpellTheWholeTableAtOnce) {
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i].text = i % 2 == 0 ? "A wyrmz sleeps in the cave of the old mountain"
                                      : "The dragon sleeps in the cave of the old mountain";
+    // However fast the machine, the table takes many slices.
+    main_->Checks->SetMostPerSlice(500);
     Open(WriteTable("big.tlk", entries));
     main_->Spelling->WaitForLoad();
     ASSERT_TRUE(main_->Spelling->IsReady());
