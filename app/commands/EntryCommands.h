@@ -60,13 +60,14 @@ public:
     bool RevealEntry(std::uint32_t entry);
     // The same for a row of the list, which a filter may show for another entry.
     void SelectRow(int row, TListView *list);
+    // Row alone selected and current, scrolled only as far as needed; the keyboard focus
+    // goes to the list only with takeFocus.
+    void ShowRow(int row, bool takeFocus);
 
 private:
     // An undone or redone step: its first entry selected and focused, or the row that
     // took its place.
     void ShowStep(const TTableChange &step);
-    // Row alone selected and focused, scrolled into view.
-    void ShowRow(int row, bool takeFocus);
     // The entry editor's text (its line breaks made single LFs) and name in the table's
     // bytes; false when a character has no byte in the page.
     bool TypedBytes(const QString &text, const QString &misc, QByteArray *textBytes,

@@ -50,6 +50,7 @@ void TFileCommands::SetEnabled(bool enabled) {
 }
 
 bool TFileCommands::QuerySave() {
+    if (pending_ && !pending_()) return false;
     if (!document_.IsModified()) return true;
     const gui::MsgResult answer = gui::ShowMessage(
         gui::QuestionBox(QStringLiteral("Do you whant to save changes?"), gui::MsgResult::Yes));
@@ -94,6 +95,7 @@ void TFileCommands::LoadFile(const QString &path) {
 }
 
 void TFileCommands::SaveTable() {
+    if (pending_ && !pending_()) return;
     // An imported table has no file to overwrite yet.
     if (document_.FilePath().isEmpty()) {
         SaveTableAs();
@@ -106,6 +108,7 @@ void TFileCommands::SaveTable() {
 }
 
 bool TFileCommands::SaveTableAs() {
+    if (pending_ && !pending_()) return false;
     if (!SaveDialog1.Execute()) return false;
     status_.SetText(0, QStringLiteral("Saving..."));
     window_->repaint();

@@ -4,6 +4,7 @@
 // command line, and Import and Export.
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "gui/FileDialog.h"
@@ -39,6 +40,9 @@ public:
     // Asks to save unsaved changes. False when the user wanted them saved and they were
     // not (save dialog cancelled, or the write failed): the asking command stops.
     bool QuerySave();
+    // Stores what is typed but not yet stored (the translation pane's text) before the
+    // table is saved or goes; false stops the command.
+    void SetPendingEdits(std::function<bool()> commit) { pending_ = std::move(commit); }
 
     gui::FileDialog OpenDialog1{gui::FileDialog::Kind::Open,
                                 QStringLiteral("Vardelm TLK files (*.tlk)|*.tlk")};
@@ -59,4 +63,5 @@ private:
     Actions actions_;
     QWidget *window_;
     QString savedNote_;  // what ShowSavedAs last said
+    std::function<bool()> pending_;
 };

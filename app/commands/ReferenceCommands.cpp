@@ -53,6 +53,10 @@ const TTLK *TReferenceCommands::Table() const {
     return reference_->Table();
 }
 
+const tlk::ReferenceCompare *TReferenceCommands::Compare() const {
+    return reference_->Compare();
+}
+
 const platform::CodePage &TReferenceCommands::Page() const {
     return reference_->Page();
 }

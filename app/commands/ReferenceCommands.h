@@ -18,6 +18,9 @@ class TTLK;
 namespace platform {
 class CodePage;
 }
+namespace tlk {
+class ReferenceCompare;
+}
 
 class TReferenceCommands : public QObject {
     Q_OBJECT
@@ -34,6 +37,8 @@ public:
     // The open reference and its page, or null.
     const TTLK *Table() const;
     const platform::CodePage &Page() const;
+    // How an entry's text stands to the reference's, or null while none is open.
+    const tlk::ReferenceCompare *Compare() const;
 
 Q_SIGNALS:
     // A reference was opened or closed, or is read in another page.

@@ -191,6 +191,17 @@ bool TTableDocument::Edit(std::uint32_t index, const TEntryValues &values) {
         true));
 }
 
+bool TTableDocument::EditText(std::uint32_t index, const QByteArray &text) {
+    return Push(new TChangeEntriesCommand(
+        *this, QStringLiteral("Edit entry %1").arg(index), {{index, index}},
+        [index, text](TTLK &table) {
+            table.SetText(index, text.constData());
+            const bool hasMisc = table.GetMisc(index)[0] != '\0';
+            table.SetUnk1(index, !text.isEmpty() ? 7 : hasMisc ? 6 : 0);
+        },
+        true));
+}
+
 bool TTableDocument::Clear(std::uint32_t index) {
     return Push(new TChangeEntriesCommand(
         *this, QStringLiteral("Clear entry %1").arg(index), {{index, index}},

@@ -66,6 +66,10 @@ public:
     bool SaveAs(const QString &path);
     // An entry's four values from the entry editor; no step when nothing changes.
     bool Edit(std::uint32_t index, const TEntryValues &values);
+    // Only the text of an entry, as the translation pane types it, under the entry
+    // editor's step name; Unk1 follows the text as a save would compute it, so an entry
+    // whose Unk1 no setter accepts is still translated. No step when nothing changes.
+    bool EditText(std::uint32_t index, const QByteArray &text);
     bool Clear(std::uint32_t index);
     bool Add();
     bool Insert(std::uint32_t index);

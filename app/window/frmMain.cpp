@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -21,8 +22,10 @@
 #include "app/commands/SearchCommands.h"
 #include "app/commands/SpellCommands.h"
 #include "app/commands/TableTransfer.h"
+#include "app/commands/WorkCommands.h"
 #include "app/document/TableDocument.h"
 #include "app/panes/FindingsPane.h"
+#include "app/panes/TranslationPane.h"
 #include "app/services/Settings.h"
 #include "app/views/CodePageMenu.h"
 #include "app/views/FilterBar.h"
@@ -153,6 +156,11 @@ void TfrmMain::CreateMenus() {
     Search1->addSeparator();
     Replace1 = AddItem(Search1, "Replace1", "Replace...", {QKeySequence(Qt::CTRL | Qt::Key_H)});
     Filter1 = AddItem(Search1, "Filter1", "Filter entries", {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    NextNeedingWork1 = AddItem(Search1, "NextNeedingWork1", "Next entry that needs work",
+                               {QKeySequence(Qt::Key_F8)});
+    PreviousNeedingWork1 =
+        AddItem(Search1, "PreviousNeedingWork1", "Previous entry that needs work",
+                {QKeySequence(Qt::SHIFT | Qt::Key_F8)});
 
     File1->addSeparator();
     Import1 = AddItem(File1, "Import1", "Import...", {});
@@ -175,6 +183,11 @@ void TfrmMain::CreateMenus() {
     Findings1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     CheckSettings1 = View1->addAction(QStringLiteral("Translator check settings..."));
     CheckSettings1->setObjectName(QStringLiteral("CheckSettings1"));
+    TranslationPane1 = View1->addAction(QStringLiteral("Translation pane"));
+    TranslationPane1->setObjectName(QStringLiteral("TranslationPane1"));
+    TranslationPane1->setCheckable(true);
+    TranslateInPane1 =
+        AddItem(View1, "TranslateInPane1", "Translate in the pane", {QKeySequence(Qt::Key_F2)});
     Spelling1 = MainMenu1->addMenu(QStringLiteral("S&pelling"));
     Spelling1->setObjectName(QStringLiteral("Spelling1"));
 
@@ -208,6 +221,7 @@ void TfrmMain::CreateControllers() {
     connect(Spelling, &TSpellCommands::wordLearned, Checks,
             [this](const QString &word) { Checks->WordLearned(word.toStdString()); });
     FindingsPane1->SetWordLearner([this](const QString &word) { return Spelling->AddWord(word); });
+    CreateTranslationPane();
     Recovery = new TRecovery(*Document, *Files, *Status, this);
     // The recovery bar and the dictionary's above the filter bar and the list.
     if (auto *column = qobject_cast<QVBoxLayout *>(centralWidget()->layout())) {
@@ -275,6 +289,47 @@ void TfrmMain::CreateChecks() {
         }
         FilterBar1->FindingsChanged();
     });
+}
+
+void TfrmMain::CreateTranslationPane() {
+    Work = new TWorkCommands(*Document, *References, *Checks, *Entries, *Status, ListView1,
+                             NextNeedingWork1, PreviousNeedingWork1, this);
+    Translation = new TTranslationPane(*Document, *Checks, *Entries, *Work, ListView1);
+    Translation->SetSpelling(Spelling);
+    TranslationDock = new QDockWidget(QStringLiteral("Translation"), this);
+    TranslationDock->setObjectName(QStringLiteral("TranslationDock"));
+    TranslationDock->setWidget(Translation);
+    addDockWidget(Qt::BottomDockWidgetArea, TranslationDock);
+    TranslationDock->setVisible(false);
+    connect(TranslationPane1, &QAction::toggled, TranslationDock, &QWidget::setVisible);
+    connect(TranslationPane1, &QAction::toggled, this, [this] { GiveListRoomLater(); });
+    // The translation beside the findings, not under them: both keep their height.
+    splitDockWidget(FindingsDock, TranslationDock, Qt::Horizontal);
+    // Chosen by the user while a reference is open: remembered, and shown or not with the
+    // next reference accordingly.
+    connect(TranslationPane1, &QAction::triggered, this, [this](bool shown) {
+        if (References->Table() != nullptr)
+            settings::Open()->setValue(QStringLiteral("view/translationPaneHidden"), !shown);
+    });
+    connect(TranslationDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!visible && !TranslationDock->isVisible()) TranslationPane1->setChecked(false);
+    });
+    connect(References, &TReferenceCommands::referenceChanged, this, [this] {
+        const bool open = References->Table() != nullptr;
+        if (!open)
+            Translation->SetReference(nullptr);
+        else
+            Translation->SetReference([this](std::uint32_t entry) { return ReferenceText(entry); });
+        const bool hidden =
+            settings::Open()->value(QStringLiteral("view/translationPaneHidden")).toBool();
+        if (open && !hidden) TranslationPane1->setChecked(true);
+    });
+    connect(TranslateInPane1, &QAction::triggered, this, [this] {
+        TranslationPane1->setChecked(true);
+        Translation->TextBox->setFocus();
+    });
+    // The typed text is stored before the table is saved, closed or replaced.
+    Files->SetPendingEdits([this] { return Translation->Commit(); });
 }
 
 QString TfrmMain::ReferenceText(std::uint32_t entry) const {
@@ -390,10 +445,12 @@ void TfrmMain::GiveListRoom() {
             wanted -= given;
         }
     }
-    if (wanted > 0 && FindingsDock->isVisible()) {
-        const int given =
-            std::min(wanted, FindingsDock->height() - FindingsDock->minimumSizeHint().height());
-        if (given > 0) resizeDocks({FindingsDock}, {FindingsDock->height() - given}, Qt::Vertical);
+    for (QDockWidget *dock : {FindingsDock, TranslationDock}) {
+        if (wanted <= 0 || !dock->isVisible()) continue;
+        const int given = std::min(wanted, dock->height() - dock->minimumSizeHint().height());
+        if (given <= 0) continue;
+        resizeDocks({dock}, {dock->height() - given}, Qt::Vertical);
+        wanted -= given;
     }
 }
 
@@ -509,6 +566,10 @@ void TfrmMain::CreateDesktopComponents() {
     settings::RestoreWindow(*this, &widths);
     ListView1->SetColumnWidths(widths);
     PreviewPane1->setChecked(settings::Open()->value(QStringLiteral("view/previewPane")).toBool());
+    // Where the panes were docked; whether they show is the menu's to say.
+    restoreState(settings::Open()->value(QStringLiteral("view/docks")).toByteArray());
+    FindingsDock->setVisible(Findings1->isChecked());
+    TranslationDock->setVisible(TranslationPane1->isChecked());
     gui::FileDialog::LastFolder =
         settings::Open()->value(QStringLiteral("dialogs/lastFolder")).toString();
 }
@@ -517,5 +578,6 @@ void TfrmMain::StoreSettings() {
     settings::StoreWindow(*this, ListView1->ColumnWidths());
     const auto store = settings::Open();
     store->setValue(QStringLiteral("view/previewPane"), PreviewPane1->isChecked());
+    store->setValue(QStringLiteral("view/docks"), saveState());
     store->setValue(QStringLiteral("dialogs/lastFolder"), gui::FileDialog::LastFolder);
 }

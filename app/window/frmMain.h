@@ -34,6 +34,8 @@ class TSearchCommands;
 class TStatusPanels;
 class TTableDocument;
 class TTableTransfer;
+class TTranslationPane;
+class TWorkCommands;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -114,6 +116,12 @@ public:
     QAction *Findings1 = nullptr;     // View, Findings (checkable): the translator checks
     QAction *CheckSettings1 = nullptr;
     QDockWidget *FindingsDock = nullptr;
+    QAction *TranslationPane1 = nullptr;      // View, Translation pane (checkable)
+    QAction *TranslateInPane1 = nullptr;      // View, Translate in the pane (F2)
+    QAction *NextNeedingWork1 = nullptr;      // Search, Next entry that needs work
+    QAction *PreviousNeedingWork1 = nullptr;  // Search, Previous entry that needs work
+    QDockWidget *TranslationDock = nullptr;
+    TTranslationPane *Translation = nullptr;
     TFindingsPane *FindingsPane1 = nullptr;
     TFilterBar *FilterBar1 = nullptr;
     TPreviewPane *Preview = nullptr;
@@ -129,6 +137,7 @@ public:
     TRecovery *Recovery = nullptr;
     QMenu *Spelling1 = nullptr;
     TSpellCommands *Spelling = nullptr;
+    TWorkCommands *Work = nullptr;
     // Shortcuts to what the controllers hold.
     TReplaceCommands *Replacer = nullptr;
     TTableTransfer *Transfer = nullptr;
@@ -146,12 +155,13 @@ private:
     void CreateControllers();
     void CreateDesktopComponents();
     void CreateChecks();
+    void CreateTranslationPane();
     void StoreSettings();
     void DisableCommands();
     void ShowTitle();
     void SetTitleFor(const QString &path);
     // The panes give up height, down to their least, while the list has less than its
-    // comfortable height: the preview first, then the findings.
+    // comfortable height: the preview first, then the findings and the translation.
     void GiveListRoom();
     void GiveListRoomLater();
     // The open reference's text of an entry: a null string where it has no such entry,

@@ -440,6 +440,8 @@ TEST_F(LayoutTest, CutCellsShowTheirWholeTextAsATooltip) {
 
 TEST_F(LayoutTest, InASmallWindowThePanesGiveWayToTheList) {
     OpenWithReference(200);
+    Trigger("TranslationPane1");  // shown with the reference; here the other two
+    ASSERT_FALSE(main_->TranslationDock->isVisible());
     Trigger("PreviewPane1");
     Trigger("Findings1");
     QWidget *preview = main_->Preview;

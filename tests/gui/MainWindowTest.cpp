@@ -116,7 +116,9 @@ TEST_F(EditorTest, MenusCarryTheirCaptionsAndShortcutsInOrder) {
                                             {"Go to...", "F5"},
                                             {"", ""},
                                             {"Replace...", "Ctrl+H"},
-                                            {"Filter entries", "Ctrl+F"}}));
+                                            {"Filter entries", "Ctrl+F"},
+                                            {"Next entry that needs work", "F8"},
+                                            {"Previous entry that needs work", "Shift+F8"}}));
 }
 
 TEST_F(EditorTest, OpenShowsEveryEntryFromTheTableInItsRow) {

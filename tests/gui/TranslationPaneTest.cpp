@@ -1,0 +1,295 @@
+// The translation pane: typed in place under the original, stored as one step when the
+// translator moves on, its keys kept from the window's commands, and the next entry that
+// needs work one key away.
+#include <QApplication>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUndoStack>
+
+#include "EditorFixture.h"
+#include "app/commands/SpellCommands.h"
+#include "app/commands/WorkCommands.h"
+#include "app/document/TableDocument.h"
+#include "app/panes/TranslationPane.h"
+#include "forms/frmEdit.h"
+#include "support/TlkBytes.h"
+
+namespace {
+
+class TranslationPaneTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        path_ = WriteTable("de.tlk", Translation());
+        Open(path_);
+        main_->Spelling->WaitForLoad();
+        Trigger("SpellNone");
+        files_.QueueFile(QString::fromStdString(WriteTable("en.tlk", Original())));
+        WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
+        Trigger("CompareWith1");
+        pane_ = main_->Translation;
+        text_ = pane_->TextBox;
+    }
+    static std::vector<TlkEntry> Original() {
+        return {{"Take the sword."},   {"Hello <PlayerName>."}, {"Good night."},
+                {"The gate is open."}, {"Farewell."},           {"Run!"}};
+    }
+    // Entry 0 translated, 1 without its token, 2 the same as the original, 3 and 5 empty,
+    // 4 translated; entry 5 carries an Unk1 no setter accepts.
+    static std::vector<TlkEntry> Translation() {
+        std::vector<TlkEntry> table = {{"Nimm das Schwert."}, {"Hallo."},    {"Good night."}, {""},
+                                       {"Lebewohl."},         {"", "", 0, 5}};
+        return table;
+    }
+    // Row focused, then the pane's text given the keyboard.
+    void Focus(int row) {
+        ClickRow(row);
+        QApplication::processEvents();
+        text_->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), text_);
+    }
+    void Type(const QString &text) { QTest::keyClicks(text_, text); }
+    std::string Stored(std::uint32_t entry) const {
+        const char *text = main_->Tlk.GetText(entry);
+        return text != nullptr ? text : "";
+    }
+    int Steps() const { return main_->UndoStack->count(); }
+
+    std::string path_;
+    TTranslationPane *pane_ = nullptr;
+    QPlainTextEdit *text_ = nullptr;
+};
+
+TEST_F(TranslationPaneTest, ShowsWithAReferenceTheOriginalAboveTheTextAndItsFindings) {
+    ASSERT_TRUE(main_->TranslationDock->isVisible());
+    EXPECT_TRUE(main_->TranslationPane1->isChecked());
+    ClickRow(1);
+    QApplication::processEvents();
+    EXPECT_EQ(pane_->Entry(), 1);
+    EXPECT_EQ(pane_->ReferenceBox->toPlainText(), "Hello <PlayerName>.");
+    EXPECT_TRUE(pane_->ReferenceBox->isReadOnly());
+    EXPECT_EQ(text_->toPlainText(), "Hallo.");
+    // The missing token is a finding, and goes as it is typed in.
+    auto findings = [this] {
+        QStringList rows;
+        for (int i = 0; i < pane_->FindingsList->count(); ++i)
+            rows << pane_->FindingsList->item(i)->text();
+        return rows.join('\n');
+    };
+    EXPECT_NE(findings().indexOf("<PlayerName>"), -1) << findings().toStdString();
+    EXPECT_EQ(pane_->OriginalTokens(), QStringList{"<PlayerName>"});
+    Focus(1);
+    text_->moveCursor(QTextCursor::End);
+    Press(Qt::Key_Backspace);
+    pane_->InsertToken("<PlayerName>");
+    Type(".");
+    EXPECT_EQ(text_->toPlainText(), "Hallo<PlayerName>.");
+    EXPECT_EQ(findings().indexOf("<PlayerName>"), -1) << findings().toStdString();
+}
+
+// Each key the window gives a command to is the text's own in the pane.
+TEST_F(TranslationPaneTest, TheTextsKeysAreTheTextsAndNotTheWindowsCommands) {
+    Focus(0);
+    const std::uint32_t count = main_->Tlk.GetCount();
+    text_->moveCursor(QTextCursor::Start);
+    Press(Qt::Key_Delete);  // forward, not Delete entry
+    EXPECT_EQ(text_->toPlainText(), "imm das Schwert.");
+    text_->moveCursor(QTextCursor::End);
+    Press(Qt::Key_Backspace);  // a character, not Clear entry
+    EXPECT_EQ(text_->toPlainText(), "imm das Schwert");
+    Press(Qt::Key_Insert);  // not Insert entry
+    Press(Qt::Key_Return);  // a line break, not the entry editor
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(text_->toPlainText(), "imm das Schwert\n");
+    EXPECT_EQ(main_->Tlk.GetCount(), count);
+    EXPECT_EQ(Stored(0), "Nimm das Schwert.");  // nothing stored while typing
+    text_->selectAll();
+    Press(Qt::Key_C, Qt::ControlModifier);  // copies, the table stays open
+    EXPECT_TRUE(main_->Document->IsOpen());
+    EXPECT_EQ(QApplication::clipboard()->text(), "imm das Schwert\n");
+    // Ctrl+Z undoes typing while there is some...
+    text_->moveCursor(QTextCursor::End);
+    for (int i = 0; i < 10 && pane_->HasTypedText(); ++i) Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text_->toPlainText(), "Nimm das Schwert.");
+    EXPECT_EQ(Steps(), 0);
+    // ... and the table's last step once there is none.
+    text_->moveCursor(QTextCursor::End);
+    Type(" Jetzt.");
+    Press(Qt::Key_Down, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(0), "Nimm das Schwert. Jetzt.");
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_EQ(QApplication::focusWidget(), text_);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(0), "Nimm das Schwert.");
+}
+
+// The same keys from the list do what they always did.
+TEST_F(TranslationPaneTest, FromTheListTheKeysKeepTheirCommands) {
+    const std::uint32_t count = main_->Tlk.GetCount();
+    ClickRow(0);
+    Press(Qt::Key_Backspace);  // Clear entry
+    EXPECT_EQ(Stored(0), "");
+    Press(Qt::Key_Insert);  // Insert entry
+    EXPECT_EQ(main_->Tlk.GetCount(), count + 1);
+    ClickRow(0);
+    Press(Qt::Key_Delete);  // Delete entry
+    EXPECT_EQ(main_->Tlk.GetCount(), count);
+    Press(Qt::Key_Return, Qt::ControlModifier);  // Add entry
+    EXPECT_EQ(main_->Tlk.GetCount(), count + 1);
+    {
+        WhenModal<TfrmEdit> edit([](TfrmEdit *d) { d->Button2->click(); });
+        ClickRow(1);
+        Press(Qt::Key_Return);  // Edit entry
+    }
+    ClickRow(1);
+    boxes_.QueueAnswer(gui::MsgResult::No);
+    Press(Qt::Key_C, Qt::ControlModifier);  // Close
+    EXPECT_FALSE(main_->Document->IsOpen());
+}
+
+TEST_F(TranslationPaneTest, MovingOnStoresTheTextAsOneStepAndEscapePutsItBack) {
+    Focus(3);
+    Type("Das Tor ist offen.");
+    EXPECT_TRUE(main_->Document->IsModified() == false);
+    // Escape: the stored text again, nothing stored.
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(text_->toPlainText(), "");
+    EXPECT_EQ(Steps(), 0);
+    // Typed, then another row clicked: stored as the entry editor's step.
+    Type("Das Tor ist offen.");
+    ClickRow(4);
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(3), "Das Tor ist offen.");
+    EXPECT_EQ(Steps(), 1);
+    EXPECT_EQ(main_->UndoStack->text(0), "Edit entry 3");
+    EXPECT_EQ(pane_->Entry(), 4);
+    // Moving on with nothing changed leaves no step.
+    Focus(4);
+    Press(Qt::Key_Down, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Steps(), 1);
+    EXPECT_EQ(pane_->Entry(), 5);
+    // An Unk1 no setter accepts does not stop the text.
+    Type("Lauf!");
+    Press(Qt::Key_Up, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(5), "Lauf!");
+    EXPECT_EQ(main_->Tlk.GetUnk1(5), 7);
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(pane_->Entry(), 4);
+}
+
+TEST_F(TranslationPaneTest, ACharacterThePageCannotHoldIsRefusedAndTheTextStays) {
+    Focus(3);
+    Type("Tor ");
+    text_->insertPlainText(QString::fromUtf8("\u0416"));  // no key of the test's keyboard
+    ClickRow(4);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_NE(boxes_.shown[0].text.indexOf("cannot be stored in this talk table"), -1);
+    EXPECT_EQ(Stored(3), "");
+    EXPECT_EQ(pane_->Entry(), 3);
+    EXPECT_EQ(text_->toPlainText(), QString::fromUtf8("Tor \u0416"));
+    EXPECT_EQ(main_->ListView1->FocusedEntry(), 3);
+}
+
+TEST_F(TranslationPaneTest, TypedTextIsStoredBeforeTheTableGoesAndTheSaveQuestionSeesIt) {
+    Focus(3);
+    Type("Das Tor ist offen.");
+    boxes_.QueueAnswer(gui::MsgResult::No);
+    Trigger("Close1");
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].text, "Do you whant to save changes?");
+    EXPECT_FALSE(main_->Document->IsOpen());
+}
+
+TEST_F(TranslationPaneTest, DoneAndNextGoesToTheNextEntryThatNeedsWork) {
+    // Entry 1 lacks its token, 2 is the original, 3 and 5 are empty; 4 is translated.
+    ClickRow(0);
+    Trigger("NextNeedingWork1");
+    EXPECT_EQ(FocusedRow(), 1);
+    Trigger("NextNeedingWork1");
+    EXPECT_EQ(FocusedRow(), 2);
+    Trigger("PreviousNeedingWork1");
+    EXPECT_EQ(FocusedRow(), 1);
+    // Only the untranslated ones count: 1 is left out.
+    main_->Work->SetKinds(TWorkCommands::Untranslated);
+    ClickRow(0);
+    Trigger("NextNeedingWork1");
+    EXPECT_EQ(FocusedRow(), 2);
+    main_->Work->SetKinds(TWorkCommands::AllKinds);
+
+    Focus(2);
+    text_->selectAll();
+    Type("Gute Nacht.");
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(2), "Gute Nacht.");
+    EXPECT_EQ(FocusedRow(), 3);  // 4 is translated
+    EXPECT_EQ(pane_->Entry(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), text_);
+    EXPECT_EQ(main_->Tlk.GetCount(), 6u);  // Ctrl+Enter added no entry
+}
+
+TEST_F(TranslationPaneTest, AnEntryInsertedBeforeTheOneTypedTakesItsTypedTextAlong) {
+    Focus(3);
+    Type("Tor");
+    main_->Document->Insert(0);
+    QApplication::processEvents();
+    // Stored in the entry it was typed for, now one further; the pane shows the row the
+    // list keeps in focus.
+    EXPECT_EQ(Stored(4), "Tor");
+    EXPECT_EQ(Stored(3), "Good night.");
+    EXPECT_EQ(pane_->Entry(), main_->ListView1->FocusedEntry());
+    EXPECT_FALSE(pane_->HasTypedText());
+}
+
+// The whole flow with the keyboard alone: five entries translated and saved.
+TEST_F(TranslationPaneTest, FiveEntriesTranslatedWithTheKeyboardAndSaved) {
+    ClickRow(0);
+    Press(Qt::Key_F8);  // entry 0 is translated: the first that needs work is 1
+    EXPECT_EQ(FocusedRow(), 1);
+    Press(Qt::Key_F2);  // into the pane's text
+    ASSERT_EQ(QApplication::focusWidget(), text_);
+    const auto translate = [this](const QString &text) {
+        Press(Qt::Key_A, Qt::ControlModifier);
+        Type(text);
+    };
+    translate("Hallo <PlayerName>.");
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(pane_->Entry(), 2);
+    translate("Gute Nacht.");
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(pane_->Entry(), 3);
+    translate("Das Tor ist offen.");
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(pane_->Entry(), 5);  // 4 is translated
+    translate("Lauf!");
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(pane_->Entry(), 5);  // nothing after it needs work
+    Press(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(pane_->Entry(), 4);
+    translate("Leb wohl.");
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    boxes_.QueueAnswer(gui::MsgResult::Yes);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(main_->Document->IsModified());
+    std::vector<TlkEntry> expected = Translation();
+    expected[1].text = "Hallo <PlayerName>.";
+    expected[2].text = "Gute Nacht.";
+    expected[3].text = "Das Tor ist offen.";
+    expected[4].text = "Leb wohl.";
+    expected[5] = TlkEntry("Lauf!");
+    EXPECT_EQ(ReadBytes(path_), BuildTlk(expected));
+}
+
+}  // namespace
