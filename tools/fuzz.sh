@@ -29,7 +29,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 cd "$root"
 source tools/deps.sh
-install_missing cmake make pkg-config libicu-dev clang-14 libclang-rt-14-dev
+install_missing cmake make pkg-config libicu-dev libxml2-dev clang-14 libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
 fuzzers=()
 for name in "${targets[@]}"; do fuzzers+=("tlk_${name}_fuzzer"); done
