@@ -65,15 +65,13 @@ build_windows_prefix() {
         echo "Building libxml2 for Windows"
         rm -rf "$work/libxml2-src"
         fetch_source_package libxml2 "$work/libxml2-src"
-        local xmlsrc
-        xmlsrc=$(find "$work/libxml2-src" -mindepth 1 -maxdepth 1 -type d -name 'libxml2-*')
-        (cd "$xmlsrc" && ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
-            --prefix="$prefix" --disable-shared --enable-static --without-python \
-            --without-zlib --without-lzma --without-iconv --without-icu --without-http \
-            --without-ftp --without-catalog --without-modules --without-debug >/dev/null &&
-            make -j "$(nproc)" libxml2.la >/dev/null &&
-            make install-libLTLIBRARIES install-pkgconfigDATA >/dev/null &&
-            make -C include install >/dev/null)
+        windows_cmake_install \
+            "$(find "$work/libxml2-src" -mindepth 1 -maxdepth 1 -type d -name 'libxml2-*')" \
+            "$work/libxml2" "$prefix" -DBUILD_SHARED_LIBS=OFF -DLIBXML2_WITH_PYTHON=OFF \
+            -DLIBXML2_WITH_ZLIB=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ICONV=OFF \
+            -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF \
+            -DLIBXML2_WITH_CATALOG=OFF -DLIBXML2_WITH_MODULES=OFF -DLIBXML2_WITH_PROGRAMS=OFF \
+            -DLIBXML2_WITH_TESTS=OFF -DLIBXML2_WITH_DEBUG=OFF
     fi
     # Header-only: the Linux copies serve, placed where the confined search finds them.
     mkdir -p "$prefix/include"
