@@ -86,7 +86,7 @@ TEST_F(CliMistakes, WrongCommandLines) {
         {{"dump", table_, "--from", "3"}, 2, "--from 3 is past the end of the table (2 entries)"},
         {{"find", table_, ""}, 2, "find needs a TEXT that is not empty"},
         {{"dump", table_, "--bom"}, 2, "--bom belongs to export"},
-        {{"info", table_, "-o", out}, 2, "-o belongs to append, merge, export, import and recover"},
+        {{"info", table_, "-o", out}, 2, "-o belongs to append, merge, export, import, tm and recover"},
         {{"append", table_, table_}, 2, "append needs -o OUT"},
         {{"merge", table_, table_, table_}, 2, "merge needs -o OUT"},
         {{"import", dir_.File("t.jsonl")}, 2, "import needs -o OUT"},
