@@ -135,6 +135,24 @@ Args ParseArgs(const std::vector<std::string> &words) {
             args.tokens = takeValue();
             args.hasTokens = true;
             if (args.tokens.empty()) throw UsageError{"--tokens needs a regular expression"};
+        } else if (name == "--source-lang" || name == "--target-lang") {
+            std::string &lang = name == "--source-lang" ? args.sourceLang : args.targetLang;
+            lang = takeValue();
+            if (lang.empty()) throw UsageError{name + " needs a language"};
+        } else if (name == "--entry") {
+            args.entry = ParseNumber(name, takeValue());
+            args.hasEntry = true;
+        } else if (name == "--tmx") {
+            args.tmx.push_back(takeValue());
+            if (args.tmx.back().empty()) throw UsageError{"--tmx needs a file name"};
+        } else if (name == "--min") {
+            args.min = ParseNumber(name, takeValue());
+            if (args.min > 100) throw UsageError{"--min needs a percent from 0 to 100"};
+            args.hasMin = true;
+        } else if (name == "--max") {
+            args.max = ParseNumber(name, takeValue());
+            if (args.max == 0) throw UsageError{"--max needs a count of 1 or more"};
+            args.hasMax = true;
         } else if (name == "--dict") {
             args.dictionary = takeValue();
             if (args.dictionary.empty()) throw UsageError{"--dict needs a language"};

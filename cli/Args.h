@@ -51,6 +51,17 @@ struct Args {
     std::string folder;
     std::string discard;     // recover: the journal to delete
     bool allFields = false;  // diff: list entries whose only change a save made
+    // tm: the languages of a TMX, the entry to suggest for, the TMX files to add, the
+    // lowest similarity and the most matches.
+    std::string sourceLang;
+    std::string targetLang;
+    bool hasEntry = false;
+    std::uint32_t entry = 0;
+    std::vector<std::string> tmx;
+    bool hasMin = false;
+    std::uint32_t min = 0;
+    bool hasMax = false;
+    std::uint32_t max = 0;
 };
 
 // The words after the program's name, in UTF-8. Throws UsageError for an unknown

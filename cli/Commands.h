@@ -80,6 +80,7 @@ int RunExport(const Args &args);
 int RunImport(const Args &args);
 int RunCheck(const Args &args);
 int RunSpell(const Args &args);
+int RunMemory(const Args &args);
 int RunRecover(const Args &args);
 
 }  // namespace cli

@@ -120,6 +120,32 @@ std::vector<CommandHelp> MakeCommands() {
            "first set these findings aside in TABLE.ignore.jsonl (each must be one the table "
            "has now), as the editor's Ignore does"}},
          "0 no findings, 1 findings, 2 wrong command line, 3 a file failed"},
+        {"tm",
+         {"tm export TABLE --reference REF [--reference-codepage NAME] -o FILE.tmx [--source-lang "
+          "L --target-lang L]",
+          "tm suggest TABLE --reference REF [--reference-codepage NAME] --entry N [--tmx FILE]... "
+          "[--min PERCENT] [--max COUNT] [--format text|jsonl] [--source-lang L --target-lang L]"},
+         "Translation memory. export writes each translated entry of TABLE (text not empty and "
+         "not REF's) as a TMX 1.4b unit: REF's text, TABLE's text, the entry index as its tuid "
+         "and property x-entry. suggest prints how originals like entry N's were translated, "
+         "from the other entries and the TMX files, best first (SIMILARITY% ENTRY|FILE: SOURCE "
+         "=> TRANSLATION); the entry itself is never its own match. Similarity is an edit "
+         "distance over characters; tokens and numbers count as one character each.",
+         {{"--reference", "--reference REF", "the original-language table"},
+          {"--reference-codepage", "--reference-codepage NAME",
+           "code page of REF (default: TABLE's)"},
+          {"-o", "-o FILE, --output FILE", "export: the TMX file to write"},
+          {"--source-lang", "--source-lang L",
+           "REF's language (export default en; suggest: of the TMX files, default their header's)"},
+          {"--target-lang", "--target-lang L",
+           "TABLE's language (export default xx; suggest: default the TMX's first other one)"},
+          {"--entry", "--entry N", "suggest: the entry to find matches for"},
+          {"--tmx", "--tmx FILE", "suggest: a TMX file to take units from (repeatable)"},
+          {"--min", "--min PERCENT", "suggest: the lowest similarity shown (default 75)"},
+          {"--max", "--max COUNT", "suggest: the most matches shown (default 5)"},
+          {"--format", "--format text|jsonl",
+           "suggest: text (default), or jsonl: similarity, source, translation, entry or file"}},
+         "0 done or matches found, 1 no matches, 2 wrong command line, 3 a file failed"},
         {"spell",
          {"spell TABLE --dict LANG [--reference REF] [--reference-codepage NAME] [--tokens "
           "REGEX] [--words FOLDER] [--format text|jsonl]",

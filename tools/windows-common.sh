@@ -1,6 +1,6 @@
 # What the Windows cross build needs, shared by the scripts that make one. Sourced:
 #   install_windows_tools      the cross compiler and Wine
-#   build_windows_prefix DIR   static GoogleTest, PCRE2 and Hunspell for Windows, and the
+#   build_windows_prefix DIR   static GoogleTest, PCRE2, Hunspell and libxml2 for Windows, and the
 #                              header-only libraries, in DIR (what is there already is kept)
 #   start_wine DIR / stop_wine a Wine prefix in DIR, started once for all the programs run
 # A build then takes: -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" -DTLK_WINDOWS_PREFIX=DIR
@@ -57,6 +57,21 @@ build_windows_prefix() {
             --disable-nls --without-ui --without-readline >/dev/null &&
             make -C src/hunspell -j "$(nproc)" >/dev/null && make -C src/hunspell install >/dev/null &&
             make install-pkgconfDATA >/dev/null)
+    fi
+    if [ ! -f "$prefix/lib/pkgconfig/libxml-2.0.pc" ]; then
+        # Nor a Windows libxml2: the same version from Debian's source package, static,
+        # with none of its optional parts that reach outside a document (HTTP, FTP,
+        # catalogs, modules) or need other libraries (zlib, lzma, iconv, ICU, Python).
+        echo "Building libxml2 for Windows"
+        rm -rf "$work/libxml2-src"
+        fetch_source_package libxml2 "$work/libxml2-src"
+        windows_cmake_install \
+            "$(find "$work/libxml2-src" -mindepth 1 -maxdepth 1 -type d -name 'libxml2-*')" \
+            "$work/libxml2" "$prefix" -DBUILD_SHARED_LIBS=OFF -DLIBXML2_WITH_PYTHON=OFF \
+            -DLIBXML2_WITH_ZLIB=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ICONV=OFF \
+            -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF \
+            -DLIBXML2_WITH_CATALOG=OFF -DLIBXML2_WITH_MODULES=OFF -DLIBXML2_WITH_PROGRAMS=OFF \
+            -DLIBXML2_WITH_TESTS=OFF -DLIBXML2_WITH_DEBUG=OFF
     fi
     # Header-only: the Linux copies serve, placed where the confined search finds them.
     mkdir -p "$prefix/include"
