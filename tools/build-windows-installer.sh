@@ -2,10 +2,12 @@
 # Builds the Windows installer dist/tlkedit-VERSION-setup-x64.exe with NSIS from the
 # packaged editor (tools/build-windows.sh --gui makes it; run here when it is missing),
 # then checks it under Wine (tools/check-windows-installer.sh).
-#   --stage DIR   make it from the files in DIR instead (a tlktool-only stand-in from
-#                 tools/build-windows.sh without --gui: the check then skips the editor)
+#   --stage DIR   make it from the files in DIR instead
+#   --stand-in    make it from the tlktool.exe that tools/windows-tests.sh built in
+#                 build-windows (CI's cheap check of the installer: the editor is left out
+#                 and not started, the rest is checked)
 #   --no-check    only build it
-# Usage: tools/build-windows-installer.sh [--stage DIR] [--no-check]
+# Usage: tools/build-windows-installer.sh [--stage DIR | --stand-in] [--no-check]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
@@ -13,8 +15,16 @@ stage="" check=1
 while [ $# -gt 0 ]; do
     case "$1" in
     --stage) stage=$(realpath "$2"); shift ;;
+    --stand-in)
+        [ -f build-windows/cli/tlktool.exe ] || bash tools/windows-tests.sh
+        stage=$PWD/build-windows-installer/stand-in
+        rm -rf "$stage" && mkdir -p "$stage/dictionaries"
+        cp build-windows/cli/tlktool.exe README.md LICENSE "$stage/"
+        x86_64-w64-mingw32-strip "$stage/tlktool.exe"
+        cp build-windows/cli/dictionaries/* "$stage/dictionaries/"
+        ;;
     --no-check) check=0 ;;
-    *) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
     esac
     shift
 done
@@ -67,6 +77,7 @@ fi
 ) >"$work/files.nsh"
 
 installer=dist/tlkedit-$version-setup-x64.exe
+[ -f "$work/stage/tlkedit.exe" ] || installer=dist/tlkedit-$version-setup-x64-stand-in.exe
 makensis -V2 -DVERSION="$version" -DSTAGE="$work/stage" -DFILES="$work/files.nsh" \
     -DICON="$work/stage/tlkedit.ico" -DOUTFILE="$PWD/$installer" packaging/windows/tlkedit.nsi
 echo "$installer: $(du -k "$installer" | cut -f1) KiB"
