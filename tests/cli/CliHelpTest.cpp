@@ -121,9 +121,10 @@ TEST_F(CliTest, ManualPageSaysWhatTheHelpSays) {
         for (std::size_t o = 0; o < help.optionForms.size(); ++o)
             EXPECT_NE(page.find(help.optionForms[o] + ' ' + help.optionTexts[o]), std::string::npos)
                 << "option: " << help.optionForms[o] << ' ' << help.optionTexts[o];
-        if (k > 0)
+        if (k > 0) {
             for (const std::string &exits : help.exits)
                 EXPECT_NE(page.find(exits), std::string::npos) << exits;
+        }
     }
     // The general help's exit codes are the page's own section, one code a paragraph.
     ASSERT_EQ(general.exits.size(), 1u) << helps[0];

@@ -68,7 +68,7 @@ TEST(ProgramTest, ManualPageSaysWhatTheHelpSays) {
     testing_tlk::ScratchDir home;
     const EditorRun run = RunEditor({QStringLiteral("--help")}, home.Path(), QString());
     const testing_tlk::HelpParts help = testing_tlk::ParseHelp(run.out.toStdString());
-    const std::string page = testing_tlk::ManPageWords(testing_tlk::ReadBytes(TLKEDIT_MANPAGE));
+    const std::string page = testing_tlk::ManPageWords(ReadBytes(TLKEDIT_MANPAGE));
     ASSERT_EQ(help.usages.size(), 1u) << run.out.toStdString();
     EXPECT_NE(page.find("SYNOPSIS " + help.usages[0]), std::string::npos) << help.usages[0];
     ASSERT_FALSE(help.optionForms.empty());
