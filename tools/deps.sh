@@ -23,8 +23,9 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libicu-dev libpcre2-dev libdtl-dev rap
                 translate-toolkit
                 # spell-checking: Hunspell and the dictionaries the tests check with
                 libhunspell-dev hunspell-en-us hunspell-ru hunspell-pl hunspell-de-de
-                # the install test: the menu entry's and the file type's checkers
-                desktop-file-utils libxml2-utils shared-mime-info)
+                # the install test: the checkers of the menu entry, the file type, the
+                # software centre's description and the manual pages
+                desktop-file-utils libxml2-utils shared-mime-info appstream man-db)
 
 # Lets apt-get source fetch Debian's source packages: a deb-src entry for the same
 # mirror and suites as the binary packages (main and updates; security has no mirror

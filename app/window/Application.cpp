@@ -3,9 +3,17 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
 #include <exception>
+#include <string>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "app/commands/SpellCommands.h"
+#include "app/document/TableDocument.h"
 #include "app/window/frmMain.h"
 #include "forms/frmAbout.h"
 #include "forms/frmEdit.h"
@@ -80,19 +88,102 @@ void OpenFromCommandLine(const QStringList &arguments) {
     frmMain->OpenFile(arguments[1]);
 }
 
+namespace {
+
+const char SmokeTestOption[] = "--smoke-test";
+
+// The smoke test's verdict, taken in the first turn of whichever event loop runs first:
+// the main one when the table opened, or a message box's when something went wrong.
+class TSmokeTest {
+public:
+    void Arm() {
+        QTimer::singleShot(0, QApplication::instance(), [this] { Judge(); });
+    }
+    bool Failed() const { return failed_; }
+    int ExitCode() const { return failed_ ? 1 : 0; }
+
+private:
+    void Fail(const QString &why) {
+        failed_ = true;
+        std::fprintf(stderr, "tlkedit: %s\n", why.toLocal8Bit().constData());
+    }
+    void Judge() {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            const auto *box = qobject_cast<QMessageBox *>(modal);
+            Fail(QStringLiteral("a message box showed at start: ") +
+                 (box ? box->text() : modal->windowTitle()));
+            // Leaves every loop, the box's and the main one alike.
+            QApplication::exit(1);
+            return;
+        }
+        if (!frmMain->Document->IsOpen()) Fail(QStringLiteral("no table open"));
+        if (!frmMain->isVisible()) Fail(QStringLiteral("the window did not show"));
+        frmMain->close();
+        if (frmMain->isVisible()) {
+            Fail(QStringLiteral("the window did not close"));
+            QApplication::exit(1);
+        }
+    }
+
+    bool failed_ = false;
+};
+
+void Print(const std::string &text) {
+#ifdef _WIN32
+    // A window program has no console of its own: write to the one it was started from.
+    if (AttachConsole(ATTACH_PARENT_PROCESS) && !std::freopen("CONOUT$", "w", stdout)) return;
+#endif
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int AnswerInfoOption(int argc, char *argv[]) {
+    if (argc < 2) return -1;
+    const std::string option = argv[1];
+    if (option == "--version") {
+        Print(std::string("tlkedit ") + TLK_VERSION + '\n');
+        return 0;
+    }
+    if (option == "-h" || option == "--help") {
+        Print(
+            "Usage: tlkedit [FILE]\n"
+            "\n"
+            "Edits talk tables (\"TLK V3.0\", .tlk): opens FILE in the window, or starts\n"
+            "with no table open.\n"
+            "\n"
+            "Options:\n"
+            "  -h, --help                this text\n"
+            "  --version                 the version\n"
+            "\n"
+            "Qt's own options (such as -platform NAME or -style NAME) are taken too.\n"
+            "\n"
+            "Exit status: 0 (a FILE that cannot be opened is reported in the window).\n");
+        return 0;
+    }
+    return -1;
+}
+
 int RunProgram(QApplication &app) {
+    QStringList arguments = QApplication::arguments();
+    const bool smoke = arguments.size() > 1 && arguments[1] == QLatin1String(SmokeTestOption);
+    if (smoke) arguments.removeAt(1);
+    TSmokeTest smokeTest;
     try {
         SetUpApplication(app);
         CreateForms();
         frmMain->show();
+        if (smoke) smokeTest.Arm();
         // Shown first, so that an error box about the file has the window behind it.
-        OpenFromCommandLine(QApplication::arguments());
-        app.exec();
+        OpenFromCommandLine(arguments);
+        // A smoke test that failed in an error box's loop has left already.
+        if (!smoke || !smokeTest.Failed()) app.exec();
     } catch (const std::exception &error) {
         // Only failures of the library itself arrive here; the talk table's own
         // errors are shown by the command that met them.
         gui::ShowMessage(gui::ErrorBox(QString::fromLocal8Bit(error.what())));
     }
     DestroyForms();
-    return 0;
+    return smoke ? smokeTest.ExitCode() : 0;
 }

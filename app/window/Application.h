@@ -28,6 +28,15 @@ void DestroyForms();
 // argument after the file is ignored.
 void OpenFromCommandLine(const QStringList &arguments);
 
+// `tlkedit --help` and `tlkedit --version`, answered before the application is made, so
+// that neither needs a display. Returns the exit code when the first argument was one of
+// them, or -1 to start the editor.
+int AnswerInfoOption(int argc, char *argv[]);
+
 // The whole program: set up, create the forms, show the main window and run until
 // it is closed or Exit is chosen. Returns 0.
+// `tlkedit --smoke-test FILE` (left out of the help: it is for checking an installed
+// program) opens FILE, shows the window and closes it at once: 0 when the table opened
+// with nothing asked, 1 otherwise (a message box shown, or no table), with the reason on
+// standard error.
 int RunProgram(QApplication &app);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/CliFixture.h"
+#include "support/ManPage.h"
 
 using namespace testing_tlk;
 
@@ -93,6 +94,44 @@ TEST_F(CliTest, HelpAndVersionAreNotMistakes) {
     EXPECT_EQ(dump.exit, 0);
     EXPECT_EQ(dump.out.rfind("Usage: tlktool dump FILE", 0), 0u) << dump.out;
     EXPECT_EQ(dump.out.find("merge"), std::string::npos) << "the general help, not dump's";
+}
+
+// The manual page says what the help says: every command's usage, each option with its
+// explanation, and the exit status.
+TEST_F(CliTest, ManualPageSaysWhatTheHelpSays) {
+    const std::string page = ManPageWords(ReadBytes(TLK_MANPAGE));
+    std::vector<std::string> helps = {Run({"--help"}).out};
+    const HelpParts general = ParseHelp(helps[0]);
+    ASSERT_FALSE(general.usages.empty()) << helps[0];
+    std::istringstream lines(helps[0].substr(helps[0].find("Commands:\n")));
+    std::string heading, previous;
+    std::getline(lines, heading);
+    for (std::string line; std::getline(lines, line) && !line.empty();) {
+        const std::string command = line.substr(2, line.find(' ', 2) - 2);
+        if (command != previous) helps.push_back(Run({command, "--help"}).out);
+        previous = command;
+    }
+    for (std::size_t k = 0; k < helps.size(); ++k) {
+        const HelpParts help = ParseHelp(helps[k]);
+        ASSERT_FALSE(help.optionForms.empty()) << helps[k];
+        for (std::string usage : help.usages) {
+            if (k > 0) usage = usage.substr(std::string("tlktool ").size());
+            EXPECT_NE(page.find(usage), std::string::npos) << "usage: " << usage;
+        }
+        for (std::size_t o = 0; o < help.optionForms.size(); ++o)
+            EXPECT_NE(page.find(help.optionForms[o] + ' ' + help.optionTexts[o]), std::string::npos)
+                << "option: " << help.optionForms[o] << ' ' << help.optionTexts[o];
+        if (k > 0) {
+            for (const std::string &exits : help.exits)
+                EXPECT_NE(page.find(exits), std::string::npos) << exits;
+        }
+    }
+    // The general help's exit codes are the page's own section, one code a paragraph.
+    ASSERT_EQ(general.exits.size(), 1u) << helps[0];
+    std::string codes = general.exits[0].substr(std::string("Exit status: ").size());
+    codes.pop_back();  // the full stop
+    for (std::size_t at; (at = codes.find("; ")) != std::string::npos;) codes.erase(at, 1);
+    EXPECT_NE(page.find("EXIT STATUS " + codes), std::string::npos) << codes;
 }
 
 }  // namespace
