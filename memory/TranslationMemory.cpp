@@ -178,7 +178,10 @@ std::unique_ptr<TranslationMemory> TranslationMemory::Build(const TablePair *ope
         s.kind = kind;
         s.pair = pair;
         s.base = base;
-        s.count = std::min(pair.table->LoadedCount(), pair.reference->LoadedCount());
+        const std::uint32_t tableCount = pair.translated
+                                             ? static_cast<std::uint32_t>(pair.translated->size())
+                                             : pair.table->LoadedCount();
+        s.count = std::min(tableCount, pair.reference->LoadedCount());
         base += s.count;
         d->sources.push_back(std::move(s));
     };
@@ -205,9 +208,10 @@ std::unique_ptr<TranslationMemory> TranslationMemory::Build(const TablePair *ope
         for (std::uint32_t local = 0; local < s.count; ++local) {
             const std::uint32_t unit = s.base + local;
             if (cancelled(unit)) return nullptr;
-            if (s.kind == Origin::Kind::File ? s.file.units[local].source.empty()
-                                             : !IsTranslated(s.pair, local))
-                continue;
+            const bool isUnit = s.kind == Origin::Kind::File ? !s.file.units[local].source.empty()
+                                : s.pair.translated          ? (*s.pair.translated)[local]
+                                                             : IsTranslated(s.pair, local);
+            if (!isUnit) continue;
             d->active[unit] = true;
             ++d->activeCount;
             d->SourceWords(unit, &words);
@@ -234,6 +238,9 @@ std::unique_ptr<TranslationMemory> TranslationMemory::Build(const TablePair *ope
         d->SourceWords(unit, &words);
         for (const std::uint64_t w : words) d->postings[fill[d->wordIndex[w]]++] = unit;
     }
+    // Once built, the table is read where it stands.
+    if (!d->sources.empty() && d->sources[0].kind == Origin::Kind::OpenPair)
+        d->sources[0].pair.translated = nullptr;
     return std::unique_ptr<TranslationMemory>(new TranslationMemory(std::move(d)));
 }
 

@@ -35,6 +35,10 @@ struct TablePair {
     const platform::CodePage *tablePage = nullptr;
     const platform::CodePage *referencePage = nullptr;
     std::string name;  // what a match from it says it came from (the table's path)
+    // Which entries are units, when the caller has told them already: Build then reads
+    // only the reference, so the table may change on another thread while it runs (the
+    // caller puts in what changed meanwhile with Update).
+    const std::vector<bool> *translated = nullptr;
 };
 
 // Whether the pair's entry is a unit: its reference text and its translation are both

@@ -104,6 +104,7 @@ void TReferenceCommands::CompareWith() {
     // opened so in the editor.
     RememberCodePage(loaded.path, name);
     // The filter must not compare with a table that is going away.
+    Q_EMIT referenceLeaving();
     filter_->SetReference(nullptr);
     reference_->Open(std::move(loaded), page, document_.Page());
     list_->Model()->SetReferenceColumn(true);
@@ -122,6 +123,7 @@ void TReferenceCommands::CloseReference() {
     filter_->SetReference(nullptr);
     list_->Model()->SetReferenceColumn(false);
     const bool wasOpen = reference_->IsOpen();
+    if (wasOpen) Q_EMIT referenceLeaving();
     reference_->Close();
     closeReference_->setEnabled(false);
     if (wasOpen) Q_EMIT referenceChanged();

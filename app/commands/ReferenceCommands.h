@@ -41,6 +41,9 @@ public:
     const tlk::ReferenceCompare *Compare() const;
 
 Q_SIGNALS:
+    // The reference is about to go (closed, or replaced by another): whoever reads it on
+    // another thread stops first.
+    void referenceLeaving();
     // A reference was opened or closed, or is read in another page.
     void referenceChanged();
 

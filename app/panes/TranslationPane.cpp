@@ -12,12 +12,14 @@
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QSyntaxHighlighter>
+#include <QTextBrowser>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/commands/CheckCommands.h"
 #include "app/commands/EntryCommands.h"
+#include "app/commands/MemoryCommands.h"
 #include "app/commands/SpellCommands.h"
 #include "app/commands/WorkCommands.h"
 #include "app/document/TableDocument.h"
@@ -97,6 +99,14 @@ TTranslationPane::TTranslationPane(TTableDocument &document, TCheckCommands &che
     FindingsList->setObjectName(QStringLiteral("TranslationFindings"));
     FindingsList->setFocusPolicy(Qt::NoFocus);
     FindingsList->setWordWrap(true);
+    MatchesBox = new QTextBrowser(this);
+    MatchesBox->setObjectName(QStringLiteral("TranslationMatches"));
+    MatchesBox->setFocusPolicy(Qt::NoFocus);
+    MatchesBox->setOpenLinks(false);
+    MatchesBox->setPlaceholderText(QStringLiteral("No similar original in the memory"));
+    MatchesBox->setVisible(false);
+    connect(MatchesBox, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl &url) { UseMatch(url.fragment().toInt()); });
 
     DoneButton = new QPushButton(QStringLiteral("Done and next"), this);
     DoneButton->setObjectName(QStringLiteral("TranslationDone"));
@@ -143,7 +153,11 @@ TTranslationPane::TTranslationPane(TTableDocument &document, TCheckCommands &che
     sides->setObjectName(QStringLiteral("TranslationSplitter"));
     sides->setChildrenCollapsible(false);
     sides->addWidget(texts);
-    sides->addWidget(FindingsList);
+    auto *beside = new QSplitter(Qt::Vertical, this);
+    beside->setChildrenCollapsible(false);
+    beside->addWidget(FindingsList);
+    beside->addWidget(MatchesBox);
+    sides->addWidget(beside);
     sides->setStretchFactor(0, 3);
     sides->setStretchFactor(1, 1);
 
@@ -193,6 +207,77 @@ TTranslationPane::~TTranslationPane() = default;
 void TTranslationPane::SetReference(std::function<QString(std::uint32_t)> reference) {
     reference_ = std::move(reference);
     if (!HasTypedText()) Load(entry_);
+}
+
+void TTranslationPane::SetMemory(TMemoryCommands *memory) {
+    memory_ = memory;
+    MatchesBox->setVisible(true);
+    connect(memory, &TMemoryCommands::memoryChanged, this, [this] { ShowMatches(); });
+}
+
+void TTranslationPane::ShowMatches() {
+    matchTranslations_.clear();
+    MatchesBox->clear();
+    if (memory_ == nullptr || entry_ < 0) return;
+    if (memory_->IsBuilding()) {
+        MatchesBox->setPlaceholderText(QStringLiteral("The translation memory is being built..."));
+        return;
+    }
+    MatchesBox->setPlaceholderText(QStringLiteral("No similar original in the memory"));
+    const std::vector<tlk::memory::Match> matches =
+        memory_->Lookup(static_cast<std::uint32_t>(entry_));
+    QString html;
+    for (std::size_t n = 0; n < matches.size(); ++n) {
+        const tlk::memory::Match &match = matches[n];
+        // The source with what differs from the original marked, span by span.
+        QString source;
+        std::uint32_t at = 0;
+        const auto plain = [&](std::uint32_t end) {
+            source += QString::fromUtf8(match.source.data() + at, end - at).toHtmlEscaped();
+            at = end;
+        };
+        for (const tlk::memory::DiffSpan &span : match.differences) {
+            if (span.begin < at || span.end > match.source.size()) continue;
+            plain(span.begin);
+            const QString marked =
+                QString::fromUtf8(match.source.data() + at, span.end - at).toHtmlEscaped();
+            source +=
+                span.kind == tlk::memory::DiffSpan::Kind::Missing
+                    ? QStringLiteral("<span style='background:#f6c6c6'>&#8203;%1</span>")
+                          .arg(marked)
+                    : QStringLiteral("<span style='background:#fbe3a1'>%1</span>").arg(marked);
+            at = span.end;
+        }
+        plain(static_cast<std::uint32_t>(match.source.size()));
+        const QString translation = QString::fromStdString(match.translation);
+        matchTranslations_ << translation;
+        QString from;
+        if (match.origin.kind == tlk::memory::Origin::Kind::OpenPair)
+            from = QStringLiteral("entry %1").arg(match.origin.entry);
+        else if (match.origin.entry != tlk::memory::NoEntry)
+            from = QStringLiteral("%1, entry %2")
+                       .arg(QString::fromStdString(match.origin.name))
+                       .arg(match.origin.entry);
+        else
+            from = QString::fromStdString(match.origin.name);
+        html += QStringLiteral(
+                    "<p><a href='#%1'><b>Ctrl+%2</b></a> <b>%3%</b> %4<br>%5 "
+                    "<small style='color:gray'>(%6)</small></p>")
+                    .arg(n)
+                    .arg(n + 1)
+                    .arg(match.similarity)
+                    .arg(source, translation.toHtmlEscaped(), from.toHtmlEscaped());
+    }
+    MatchesBox->setHtml(html);
+}
+
+void TTranslationPane::UseMatch(int n) {
+    if (entry_ < 0 || n < 0 || n >= matchTranslations_.size()) return;
+    QTextCursor cursor(TextBox->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(matchTranslations_[n]);
+    TextBox->setTextCursor(cursor);
+    TextBox->setFocus();
 }
 
 void TTranslationPane::SetSpelling(TSpellCommands *spelling) {
@@ -296,6 +381,7 @@ void TTranslationPane::Load(int entry) {
         shown_.clear();
         ReferenceBox->clear();
         FindingsList->clear();
+        ShowMatches();
         return;
     }
     const auto i = static_cast<std::uint32_t>(entry_);
@@ -313,6 +399,7 @@ void TTranslationPane::Load(int entry) {
         ReferenceBox->setPlainText(original);
     }
     ShowFindings();
+    ShowMatches();
 }
 
 void TTranslationPane::ShowFindings() {
@@ -457,6 +544,10 @@ bool TTranslationPane::eventFilter(QObject *watched, QEvent *event) {
         }
         if (code == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             Revert();
+            return true;
+        }
+        if (Ctrl(key) && code >= Qt::Key_1 && code <= Qt::Key_9) {
+            UseMatch(code - Qt::Key_1);
             return true;
         }
         if (Ctrl(key) && code == Qt::Key_B) {

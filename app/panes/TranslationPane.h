@@ -16,7 +16,9 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTextBrowser;
 class QToolButton;
+class TMemoryCommands;
 class TCheckCommands;
 class TEntryCommands;
 class TListView;
@@ -39,12 +41,21 @@ public:
     QPushButton *DoneButton = nullptr;
     QPushButton *CopyButton = nullptr;
     QToolButton *TokenButton = nullptr;
+    // The translation memory's matches for the original, Ctrl+1 ... Ctrl+9 each.
+    QTextBrowser *MatchesBox = nullptr;
 
     // The reference's text of an entry (a null string where it has none), or null while
     // no reference is open.
     void SetReference(std::function<QString(std::uint32_t entry)> reference);
     // Underlines unknown words of the text and offers suggestions.
     void SetSpelling(TSpellCommands *spelling);
+    // Shows how similar originals were translated.
+    void SetMemory(TMemoryCommands *memory);
+    // The matches shown, best first: their translations.
+    const QStringList &MatchTranslations() const { return matchTranslations_; }
+    // Puts the translation of match n (0 the best) in place of the text, as one edit of
+    // the box; nothing is stored until the translator moves on.
+    void UseMatch(int n);
 
     // The entry shown, or -1.
     int Entry() const { return entry_; }
@@ -87,6 +98,7 @@ private:
     // The box's text with its line breaks as LF, every other character as typed.
     QString BoxText() const;
     void ShowTokens();
+    void ShowMatches();
     // The focus went back to the entry whose text was refused.
     void BackToEntry();
 
@@ -102,4 +114,6 @@ private:
     bool committing_ = false;
     bool loading_ = false;
     bool followPending_ = false;
+    TMemoryCommands *memory_ = nullptr;
+    QStringList matchTranslations_;
 };

@@ -18,6 +18,7 @@
 #include "app/commands/CodePageCommands.h"
 #include "app/commands/EntryCommands.h"
 #include "app/commands/FileCommands.h"
+#include "app/commands/MemoryCommands.h"
 #include "app/commands/ReferenceCommands.h"
 #include "app/commands/SearchCommands.h"
 #include "app/commands/SpellCommands.h"
@@ -168,6 +169,7 @@ void TfrmMain::CreateMenus() {
     File1->addSeparator();
     CompareWith1 = AddItem(File1, "CompareWith1", "Compare with...", {});
     CloseReference1 = AddItem(File1, "CloseReference1", "Close reference", {});
+    TranslationMemory1 = AddItem(File1, "TranslationMemory1", "Translation memory...", {});
     File1->addSeparator();
     RecentFiles1 = File1->addMenu(QStringLiteral("Recent files"));
     RecentFiles1->setObjectName(QStringLiteral("RecentFiles1"));
@@ -296,6 +298,8 @@ void TfrmMain::CreateTranslationPane() {
                              NextNeedingWork1, PreviousNeedingWork1, this);
     Translation = new TTranslationPane(*Document, *Checks, *Entries, *Work, ListView1);
     Translation->SetSpelling(Spelling);
+    Memory = new TMemoryCommands(*Document, *References, *Status, TranslationMemory1, this);
+    Translation->SetMemory(Memory);
     TranslationDock = new QDockWidget(QStringLiteral("Translation"), this);
     TranslationDock->setObjectName(QStringLiteral("TranslationDock"));
     TranslationDock->setWidget(Translation);

@@ -36,6 +36,7 @@ class TTableDocument;
 class TTableTransfer;
 class TTranslationPane;
 class TWorkCommands;
+class TMemoryCommands;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -138,6 +139,8 @@ public:
     QMenu *Spelling1 = nullptr;
     TSpellCommands *Spelling = nullptr;
     TWorkCommands *Work = nullptr;
+    TMemoryCommands *Memory = nullptr;
+    QAction *TranslationMemory1 = nullptr;  // File, Translation memory...
     // Shortcuts to what the controllers hold.
     TReplaceCommands *Replacer = nullptr;
     TTableTransfer *Transfer = nullptr;

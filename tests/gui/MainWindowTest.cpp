@@ -100,6 +100,7 @@ TEST_F(EditorTest, MenusCarryTheirCaptionsAndShortcutsInOrder) {
                                           {"", ""},
                                           {"Compare with...", ""},
                                           {"Close reference", ""},
+                                          {"Translation memory...", ""},
                                           {"", ""},
                                           {"Recent files", ""}}));
     // New commands come after the specified ones, behind a separator.

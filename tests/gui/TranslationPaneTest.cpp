@@ -8,9 +8,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QUndoStack>
 
 #include "EditorFixture.h"
+#include "app/commands/MemoryCommands.h"
 #include "app/commands/SpellCommands.h"
 #include "app/commands/WorkCommands.h"
 #include "app/document/TableDocument.h"
@@ -290,6 +292,53 @@ TEST_F(TranslationPaneTest, FiveEntriesTranslatedWithTheKeyboardAndSaved) {
     expected[4].text = "Leb wohl.";
     expected[5] = TlkEntry("Lauf!");
     EXPECT_EQ(ReadBytes(path_), BuildTlk(expected));
+}
+
+}  // namespace
+
+namespace {
+
+// The translation memory beside the text: the pair's own translated entries.
+class MemoryPaneTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        Open(WriteTable("de.tlk", {{"Nimm das Schwert zum Hauptmann."}, {""}, {"Hallo."}}));
+        main_->Spelling->WaitForLoad();
+        Trigger("SpellNone");
+        files_.QueueFile(QString::fromStdString(WriteTable(
+            "en.tlk",
+            {{"Take the sword to the captain."}, {"Take the sword to the guard."}, {"Hello."}})));
+        WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
+        Trigger("CompareWith1");
+        main_->Memory->WaitForBuild();
+        pane_ = main_->Translation;
+    }
+    TTranslationPane *pane_ = nullptr;
+};
+
+TEST_F(MemoryPaneTest, AMatchIsShownAndPutInWithItsKeyAndTypingUndoesIt) {
+    ASSERT_TRUE(main_->Memory->IsReady());
+    ClickRow(1);
+    QApplication::processEvents();
+    ASSERT_EQ(pane_->MatchTranslations(), QStringList{"Nimm das Schwert zum Hauptmann."});
+    const QString shown = pane_->MatchesBox->toPlainText();
+    EXPECT_NE(shown.indexOf("Take the sword to the captain."), -1) << shown.toStdString();
+    EXPECT_NE(shown.indexOf("entry 0"), -1) << shown.toStdString();
+    pane_->TextBox->setFocus();
+    Press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(pane_->TextBox->toPlainText(), "Nimm das Schwert zum Hauptmann.");
+    EXPECT_EQ(main_->UndoStack->count(), 0);  // nothing stored yet
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pane_->TextBox->toPlainText(), "");
+    // Translated, entry 1 becomes a unit at once: entry 0 finds it.
+    Press(Qt::Key_1, Qt::ControlModifier);
+    Press(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(pane_->TextBox, "Nimm das Schwert zur Wache.");
+    Press(Qt::Key_Up, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(pane_->Entry(), 0);
+    EXPECT_EQ(pane_->MatchTranslations(), QStringList{"Nimm das Schwert zur Wache."});
 }
 
 }  // namespace
