@@ -218,12 +218,10 @@ void TMemoryCommands::Built(Job *job) {
     if (memory_) {
         for (const std::uint32_t entry : changedMeanwhile_)
             if (!memory_->Update(entry)) break;
-        status_.ShowMessage(
-            errors_.isEmpty()
-                ? QStringLiteral("Translation memory: %1 units").arg(memory_->UnitCount())
-                : QStringLiteral("Translation memory: %1 units; not read: %2")
-                      .arg(memory_->UnitCount())
-                      .arg(errors_.join(QStringLiteral("; "))));
+        // Said only when a file failed: a built memory shows in the pane's matches.
+        if (!errors_.isEmpty())
+            status_.ShowMessage(QStringLiteral("Translation memory: not read: %1")
+                                    .arg(errors_.join(QStringLiteral("; "))));
     }
     changedMeanwhile_.clear();
     Q_EMIT memoryChanged();
