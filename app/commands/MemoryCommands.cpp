@@ -16,15 +16,18 @@
 #include <atomic>
 
 #include "app/commands/ReferenceCommands.h"
+#include "app/document/ReferenceTable.h"
 #include "app/document/TableDocument.h"
 #include "app/services/Settings.h"
 #include "app/views/StatusPanels.h"
+#include "errors/GlobalExceptions.h"
 #include "gui/FileDialog.h"
 #include "gui/Modal.h"
 #include "memory/Tmx.h"
 
 namespace {
 const QString FilesKey = QStringLiteral("memory/files");
+const QString PairsKey = QStringLiteral("memory/pairs");
 const QString SourceKey = QStringLiteral("memory/sourceLanguage");
 const QString TargetKey = QStringLiteral("memory/targetLanguage");
 const QString MaxKey = QStringLiteral("memory/maxMatches");
@@ -43,6 +46,8 @@ struct TMemoryCommands::Job {
     std::uint32_t count = 0;
     std::vector<bool> translated;
     std::vector<std::string> files;
+    std::vector<TMemoryCommands::Pair> pairs;
+    std::vector<TReferenceTable::Loaded> loaded;  // the other pairs' tables, two each
     tlk::memory::TmxLanguages languages;
     std::unique_ptr<tlk::memory::TranslationMemory> result;
     QStringList errors;
@@ -66,6 +71,8 @@ TMemoryCommands::TMemoryCommands(TTableDocument &document, TReferenceCommands &r
       window_(window) {
     const auto store = settings::Open();
     files_ = store->value(FilesKey).toStringList();
+    const QStringList pairs = store->value(PairsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) pairs_.push_back({pairs[i], pairs[i + 1]});
     sourceLanguage_ = store->value(SourceKey).toString();
     targetLanguage_ = store->value(TargetKey).toString();
     maxMatches_ = std::clamp(store->value(MaxKey, 5).toInt(), 1, 9);
@@ -117,6 +124,12 @@ void TMemoryCommands::SetSources(const QStringList &files, const QString &source
     Rebuild();
 }
 
+void TMemoryCommands::SetPairs(std::vector<Pair> pairs) {
+    pairs_ = std::move(pairs);
+    Store();
+    Rebuild();
+}
+
 void TMemoryCommands::SetLimits(int maxMatches, int minSimilarity) {
     maxMatches_ = std::clamp(maxMatches, 1, 9);
     minSimilarity_ = std::clamp(minSimilarity, 1, 100);
@@ -127,6 +140,9 @@ void TMemoryCommands::SetLimits(int maxMatches, int minSimilarity) {
 void TMemoryCommands::Store() const {
     const auto store = settings::Open();
     store->setValue(FilesKey, files_);
+    QStringList pairs;
+    for (const Pair &pair : pairs_) pairs << pair.table << pair.original;
+    store->setValue(PairsKey, pairs);
     store->setValue(SourceKey, sourceLanguage_);
     store->setValue(TargetKey, targetLanguage_);
     store->setValue(MaxKey, maxMatches_);
@@ -164,6 +180,7 @@ void TMemoryCommands::Rebuild() {
     job->count = std::min(document_.Count(), reference->LoadedCount());
     job->translated.reserve(job->count);
     for (const QString &file : files_) job->files.push_back(file.toStdString());
+    job->pairs = pairs_;
     job->languages.source = sourceLanguage_.toStdString();
     job->languages.target = targetLanguage_.toStdString();
     job_ = std::move(job);
@@ -196,10 +213,29 @@ void TMemoryCommands::MarkSlice() {
                 running->errors << QString::fromStdString(error);
             if (running->cancel) return;
         }
+        std::vector<tlk::memory::TablePair> others;
+        for (const TMemoryCommands::Pair &other : running->pairs) {
+            try {
+                running->loaded.push_back(TReferenceTable::Load(other.table));
+                running->loaded.push_back(TReferenceTable::Load(other.original));
+            } catch (GlobalExceptions::Exception *error) {
+                running->errors << QStringLiteral("%1: %2").arg(
+                    other.table, QString::fromLocal8Bit(error->GetErrorText()));
+                delete error;
+                if (running->loaded.size() % 2 != 0) running->loaded.pop_back();
+                continue;
+            }
+            tlk::memory::TablePair pair = running->Pair();
+            pair.table = running->loaded[running->loaded.size() - 2].table.get();
+            pair.reference = running->loaded.back().table.get();
+            pair.name = other.table.toStdString();
+            others.push_back(pair);
+            if (running->cancel) return;
+        }
         tlk::memory::TablePair pair = running->Pair();
         pair.translated = &running->translated;
-        running->result =
-            tlk::memory::TranslationMemory::Build(&pair, {}, std::move(files), &running->cancel);
+        running->result = tlk::memory::TranslationMemory::Build(&pair, others, std::move(files),
+                                                                &running->cancel);
     });
     connect(thread_, &QThread::finished, this, [this, running] { Built(running.get()); });
     thread_->start(QThread::LowPriority);
@@ -260,6 +296,33 @@ void TMemoryCommands::ShowSettings() {
     add->setObjectName(QStringLiteral("MemoryAdd"));
     auto *remove = new QPushButton(QStringLiteral("Remove"), &dialog);
     remove->setObjectName(QStringLiteral("MemoryRemove"));
+    auto *pairs = new QListWidget(&dialog);
+    pairs->setObjectName(QStringLiteral("MemoryPairs"));
+    std::vector<Pair> chosenPairs = pairs_;
+    const auto pairText = [](const Pair &pair) {
+        return QStringLiteral("%1 (original: %2)").arg(pair.table, pair.original);
+    };
+    for (const Pair &pair : chosenPairs) pairs->addItem(pairText(pair));
+    auto *addPair = new QPushButton(QStringLiteral("Add table pair..."), &dialog);
+    addPair->setObjectName(QStringLiteral("MemoryAddPair"));
+    auto *removePair = new QPushButton(QStringLiteral("Remove"), &dialog);
+    removePair->setObjectName(QStringLiteral("MemoryRemovePair"));
+    connect(addPair, &QPushButton::clicked, &dialog, [&, pairs] {
+        gui::FileDialog table(gui::FileDialog::Kind::Open,
+                              QStringLiteral("Translated table (*.tlk)|*.tlk"));
+        if (!table.Execute()) return;
+        gui::FileDialog original(gui::FileDialog::Kind::Open,
+                                 QStringLiteral("Its original (*.tlk)|*.tlk"));
+        if (!original.Execute()) return;
+        chosenPairs.push_back({table.FileName, original.FileName});
+        pairs->addItem(pairText(chosenPairs.back()));
+    });
+    connect(removePair, &QPushButton::clicked, &dialog, [&, pairs] {
+        const int row = pairs->currentRow();
+        if (row < 0) return;
+        chosenPairs.erase(chosenPairs.begin() + row);
+        delete pairs->takeItem(row);
+    });
     auto *source = new QLineEdit(sourceLanguage_, &dialog);
     source->setObjectName(QStringLiteral("MemorySource"));
     source->setPlaceholderText(QStringLiteral("as the file says"));
@@ -293,6 +356,13 @@ void TMemoryCommands::ShowSettings() {
     auto *filesRow = new QHBoxLayout;
     filesRow->addWidget(list, 1);
     filesRow->addLayout(fileButtons);
+    auto *pairButtons = new QVBoxLayout;
+    pairButtons->addWidget(addPair);
+    pairButtons->addWidget(removePair);
+    pairButtons->addStretch(1);
+    auto *pairsRow = new QHBoxLayout;
+    pairsRow->addWidget(pairs, 1);
+    pairsRow->addLayout(pairButtons);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Source language of the files:"), source);
     form->addRow(QStringLiteral("Target language of the files:"), target);
@@ -300,6 +370,7 @@ void TMemoryCommands::ShowSettings() {
     form->addRow(QStringLiteral("Least similarity:"), least);
     auto *column = new QVBoxLayout(&dialog);
     column->addLayout(filesRow, 1);
+    column->addLayout(pairsRow, 1);
     column->addLayout(form);
     column->addWidget(buttons);
     if (gui::ShowModal(dialog, window_) != QDialog::Accepted) return;
@@ -307,8 +378,10 @@ void TMemoryCommands::ShowSettings() {
     for (int i = 0; i < list->count(); ++i) files << list->item(i)->text();
     maxMatches_ = most->value();
     minSimilarity_ = least->value();
-    if (files != files_ || source->text() != sourceLanguage_ || target->text() != targetLanguage_)
-        SetSources(files, source->text().trimmed(), target->text().trimmed());
-    else
-        SetLimits(maxMatches_, minSimilarity_);
+    if (chosenPairs != pairs_) pairs_ = chosenPairs;
+    files_ = files;
+    sourceLanguage_ = source->text().trimmed();
+    targetLanguage_ = target->text().trimmed();
+    Store();
+    Rebuild();
 }

@@ -31,6 +31,14 @@ public:
     // The TMX files used, their languages (empty: as each file says), how many matches
     // and from what similarity; remembered.
     QStringList Files() const { return files_; }
+    // Other table pairs: a translated table and its original each, read in the pages of
+    // the open table and of the reference.
+    struct Pair {
+        QString table, original;
+        bool operator==(const Pair &) const = default;
+    };
+    const std::vector<Pair> &Pairs() const { return pairs_; }
+    void SetPairs(std::vector<Pair> pairs);
     QString SourceLanguage() const { return sourceLanguage_; }
     QString TargetLanguage() const { return targetLanguage_; }
     int MaxMatches() const { return maxMatches_; }
@@ -71,6 +79,7 @@ private:
     TStatusPanels &status_;
     QWidget *window_;
     QStringList files_;
+    std::vector<Pair> pairs_;
     QString sourceLanguage_, targetLanguage_;
     int maxMatches_ = 5;
     int minSimilarity_ = 75;
