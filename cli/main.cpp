@@ -67,6 +67,7 @@ int Run(const std::vector<std::string> &words) {
     if (command == "import") return cli::RunImport(args);
     if (command == "check") return cli::RunCheck(args);
     if (command == "spell") return cli::RunSpell(args);
+    if (command == "state") return cli::RunState(args);
     return cli::RunRecover(args);
 }
 
