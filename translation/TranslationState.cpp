@@ -228,25 +228,34 @@ private:
     // A JSON string at '"', decoded into *out (null: only checked).
     bool String(std::string *out) {
         ++at_;
+        // Plain characters are taken as runs, not one by one.
+        std::size_t run = at_;
+        const auto flush = [&] {
+            if (out != nullptr) out->append(s_.data() + run, at_ - run);
+        };
         for (;;) {
             if (at_ >= s_.size()) return Fail("the text in double quotes does not end");
             const char c = s_[at_];
+            const auto b = static_cast<unsigned char>(c);
+            if (b >= 0x20 && b < 0x80 && c != '"' && c != '\\') {
+                ++at_;
+                continue;
+            }
+            if (b >= 0x80) {
+                const std::size_t n = Utf8Length(s_, at_);
+                if (n == 0) return Fail("not valid UTF-8");
+                at_ += n;
+                continue;
+            }
+            flush();
             if (c == '"') {
                 ++at_;
                 return true;
             }
-            const auto b = static_cast<unsigned char>(c);
             if (b < 0x20) {
                 char what[64];
                 std::snprintf(what, sizeof what, "a control character in a text: write \\u%04x", b);
                 return Fail(what);
-            }
-            if (c != '\\') {
-                const std::size_t n = Utf8Length(s_, at_);
-                if (n == 0) return Fail("not valid UTF-8");
-                if (out != nullptr) out->append(s_.data() + at_, n);
-                at_ += n;
-                continue;
             }
             const std::size_t escapeAt = at_;
             if (at_ + 1 >= s_.size()) return Fail("the text in double quotes does not end");
@@ -275,7 +284,7 @@ private:
                     plain = '\t';
                     break;
                 case 'u': {
-                    int unit = Hex4(at_);
+                    const int unit = Hex4(at_);
                     if (unit < 0) return Fail("\\u takes four hexadecimal digits", escapeAt);
                     at_ += 4;
                     char32_t cp = static_cast<char32_t>(unit);
@@ -294,12 +303,14 @@ private:
                         cp = 0x10000 + ((cp - 0xD800) << 10) + static_cast<char32_t>(low - 0xDC00);
                     }
                     if (out != nullptr) AppendUtf8(cp, *out);
+                    run = at_;
                     continue;
                 }
                 default:
                     return Fail(std::string("an unknown escape \\") + e, escapeAt);
             }
             if (out != nullptr) *out += plain;
+            run = at_;
         }
     }
 
@@ -412,21 +423,30 @@ std::string TranslationState::PathFor(const std::string &tablePath) {
 
 bool TranslationState::Read(std::string_view bytes, const std::string &file,
                             StateFileError *error) {
-    std::vector<EntryState> read;
-    std::vector<std::uint64_t> lineOf;  // for the error about an entry standing twice
-    std::uint64_t lineNumber = 0;
-    bool sorted = true;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);  // a byte order mark
-    for (std::size_t start = 0; start < bytes.size();) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = bytes.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (std::all_of(line.begin(), line.end(), IsSpace)) continue;
+    // Each line of the file in turn with its number; false when `visit` says to stop.
+    const auto eachLine = [bytes](const auto &visit) {
+        std::uint64_t number = 0;
+        for (std::size_t start = 0; start < bytes.size();) {
+            std::size_t end = bytes.find('\n', start);
+            if (end == std::string_view::npos) end = bytes.size();
+            std::string_view line = bytes.substr(start, end - start);
+            start = end + 1;
+            ++number;
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (std::all_of(line.begin(), line.end(), IsSpace)) continue;
+            if (!visit(line, number)) return false;
+        }
+        return true;
+    };
+    // Straight into the map: a file written by this program comes in order, each entry
+    // after the last.
+    std::map<std::uint32_t, EntryState> read;
+    std::uint32_t twice = 0;
+    std::uint64_t twiceLine = 0;
+    const bool whole = eachLine([&](std::string_view line, std::uint64_t number) {
         const auto fail = [&](std::size_t offset, std::string what) {
-            *error = {file, lineNumber, ColumnOf(line, offset), std::move(what)};
+            *error = {file, number, ColumnOf(line, offset), std::move(what)};
             return false;
         };
         if (IsConflictMarker(line))
@@ -436,37 +456,33 @@ bool TranslationState::Read(std::string_view bytes, const std::string &file,
         EntryState entry;
         LineReader reader(line);
         if (!reader.Read(&entry)) return fail(reader.ErrorAt(), reader.What());
-        if (!read.empty() && entry.index <= read.back().index) sorted = false;
-        read.push_back(std::move(entry));
-        lineOf.push_back(lineNumber);
-    }
-    if (!sorted) {
-        std::vector<std::size_t> order(read.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return read[a].index < read[b].index;
+        const std::uint32_t index = entry.index;
+        if (read.empty() || read.rbegin()->first < index) {
+            read.emplace_hint(read.end(), index, std::move(entry));
+            return true;
+        }
+        if (read.try_emplace(index, std::move(entry)).second) return true;
+        twice = index;
+        twiceLine = number;
+        return false;
+    });
+    if (!whole && twiceLine == 0) return false;
+    if (!whole) {
+        // The line that had the entry first, looked for only now that it is needed.
+        std::uint64_t first = 0;
+        eachLine([&](std::string_view line, std::uint64_t number) {
+            EntryState entry;
+            LineReader reader(line);
+            if (reader.Read(&entry) && entry.index == twice) first = number;
+            return first == 0;
         });
-        std::vector<EntryState> byIndex;
-        byIndex.reserve(read.size());
-        std::vector<std::uint64_t> lines;
-        lines.reserve(read.size());
-        for (const std::size_t k : order) {
-            byIndex.push_back(std::move(read[k]));
-            lines.push_back(lineOf[k]);
-        }
-        read = std::move(byIndex);
-        lineOf = std::move(lines);
-    }
-    for (std::size_t k = 1; k < read.size(); ++k) {
-        if (read[k].index == read[k - 1].index) {
-            *error = {file, std::max(lineOf[k], lineOf[k - 1]), 1,
-                      "entry " + std::to_string(read[k].index) + " stands twice (also on line " +
-                          std::to_string(std::min(lineOf[k], lineOf[k - 1])) + ")"};
-            return false;
-        }
+        *error = {file, twiceLine, 1,
+                  "entry " + std::to_string(twice) + " stands twice (also on line " +
+                      std::to_string(first) + ")"};
+        return false;
     }
     // A line such as {"index":4} says nothing: it is not kept.
-    std::erase_if(read, [](const EntryState &e) { return e.Empty(); });
+    std::erase_if(read, [](const auto &kv) { return kv.second.Empty(); });
     entries_ = std::move(read);
     return true;
 }
@@ -489,7 +505,7 @@ bool TranslationState::Load(const std::string &path, StateFileError *error) {
 }
 
 void TranslationState::AppendTo(std::string *out) const {
-    for (const EntryState &entry : entries_) AppendEntry(entry, *out);
+    for (const auto &[index, entry] : entries_) AppendEntry(entry, *out);
 }
 
 std::string TranslationState::ToBytes() const {
@@ -502,7 +518,7 @@ std::string TranslationState::ToBytes() const {
 bool TranslationState::WriteTo(const std::function<bool(std::string_view)> &sink) const {
     std::string chunk;
     chunk.reserve(ChunkBytes + 1024);
-    for (const EntryState &entry : entries_) {
+    for (const auto &[index, entry] : entries_) {
         AppendEntry(entry, chunk);
         if (chunk.size() >= ChunkBytes) {
             if (!sink(chunk)) return false;
@@ -532,10 +548,8 @@ bool TranslationState::Save(const std::string &path, std::string *error) const {
 }
 
 const EntryState *TranslationState::Find(std::uint32_t index) const {
-    const auto it = std::lower_bound(
-        entries_.begin(), entries_.end(), index,
-        [](const EntryState &e, std::uint32_t i) { return e.index < i; });
-    return it != entries_.end() && it->index == index ? &*it : nullptr;
+    const auto it = entries_.find(index);
+    return it != entries_.end() ? &it->second : nullptr;
 }
 
 bool TranslationState::NeedsReview(std::uint32_t index) const {
@@ -556,51 +570,26 @@ bool TranslationState::OriginalChanged(std::uint32_t index, std::string_view ref
 
 std::vector<EntryState> TranslationState::Assign(std::vector<EntryState> states) {
     std::stable_sort(states.begin(), states.end(), ByIndex);
-    // The last state given for an index wins.
-    std::vector<EntryState> changes;
-    changes.reserve(states.size());
-    for (std::size_t k = 0; k < states.size(); ++k)
-        if (k + 1 == states.size() || states[k + 1].index != states[k].index)
-            changes.push_back(std::move(states[k]));
     std::vector<EntryState> previous;
-    previous.reserve(changes.size());
-    // A few changes go in place; many are merged with the whole list in one pass.
-    if (changes.size() <= 64) {
-        for (EntryState &change : changes) {
-            auto it = std::lower_bound(entries_.begin(), entries_.end(), change, ByIndex);
-            const bool had = it != entries_.end() && it->index == change.index;
-            if (had) {
-                previous.push_back(std::move(*it));
-                if (change.Empty())
-                    entries_.erase(it);
-                else
-                    *it = std::move(change);
-            } else {
-                EntryState none;
-                none.index = change.index;
-                previous.push_back(std::move(none));
-                if (!change.Empty()) entries_.insert(it, std::move(change));
-            }
-        }
-        return previous;
-    }
-    std::vector<EntryState> merged;
-    merged.reserve(entries_.size() + changes.size());
-    std::size_t i = 0;
-    for (EntryState &change : changes) {
-        while (i < entries_.size() && entries_[i].index < change.index)
-            merged.push_back(std::move(entries_[i++]));
-        if (i < entries_.size() && entries_[i].index == change.index) {
-            previous.push_back(std::move(entries_[i++]));
+    previous.reserve(states.size());
+    for (std::size_t k = 0; k < states.size(); ++k) {
+        // The last state given for an index wins.
+        if (k + 1 < states.size() && states[k + 1].index == states[k].index) continue;
+        EntryState &change = states[k];
+        auto hint = entries_.lower_bound(change.index);
+        if (hint != entries_.end() && hint->first == change.index) {
+            previous.push_back(std::move(hint->second));
+            if (change.Empty())
+                entries_.erase(hint);
+            else
+                hint->second = std::move(change);
         } else {
             EntryState none;
             none.index = change.index;
             previous.push_back(std::move(none));
+            if (!change.Empty()) entries_.emplace_hint(hint, change.index, std::move(change));
         }
-        if (!change.Empty()) merged.push_back(std::move(change));
     }
-    while (i < entries_.size()) merged.push_back(std::move(entries_[i++]));
-    entries_ = std::move(merged);
     return previous;
 }
 
@@ -647,31 +636,42 @@ std::vector<EntryState> TranslationState::ClearOriginals(std::span<const std::ui
     return Assign(std::move(states));
 }
 
+void TranslationState::Shift(std::uint32_t at, std::int64_t delta) {
+    // The nodes move whole, keys changed, in the order they had: nothing is copied.
+    std::vector<std::map<std::uint32_t, EntryState>::node_type> nodes;
+    for (auto it = entries_.lower_bound(at); it != entries_.end();) {
+        auto node = entries_.extract(it++);
+        node.key() = static_cast<std::uint32_t>(node.key() + delta);
+        node.mapped().index = node.key();
+        nodes.push_back(std::move(node));
+    }
+    for (auto &node : nodes) entries_.insert(entries_.end(), std::move(node));
+}
+
 bool TranslationState::InsertEntries(std::uint32_t at, std::uint32_t count) {
-    if (count == 0) return true;
-    const auto first = std::lower_bound(
-        entries_.begin(), entries_.end(), at,
-        [](const EntryState &e, std::uint32_t i) { return e.index < i; });
-    if (first != entries_.end() && entries_.back().index > 0xFFFFFFFFu - count) return false;
-    for (auto it = first; it != entries_.end(); ++it) it->index += count;
+    if (count == 0 || entries_.empty()) return true;
+    if (entries_.rbegin()->first >= at && entries_.rbegin()->first > 0xFFFFFFFFu - count)
+        return false;
+    Shift(at, count);
     return true;
 }
 
 std::vector<EntryState> TranslationState::EraseEntries(std::uint32_t at, std::uint32_t count) {
-    const auto lower = [](const EntryState &e, std::uint32_t i) { return e.index < i; };
-    const auto first = std::lower_bound(entries_.begin(), entries_.end(), at, lower);
+    std::vector<EntryState> removed;
     const std::uint64_t end = static_cast<std::uint64_t>(at) + count;
-    auto last = first;
-    while (last != entries_.end() && last->index < end) ++last;
-    std::vector<EntryState> removed(std::make_move_iterator(first), std::make_move_iterator(last));
-    const auto rest = entries_.erase(first, last);
-    for (auto it = rest; it != entries_.end(); ++it) it->index -= count;
+    auto it = entries_.lower_bound(at);
+    while (it != entries_.end() && it->first < end) {
+        removed.push_back(std::move(it->second));
+        it = entries_.erase(it);
+    }
+    if (count != 0 && end <= 0xFFFFFFFFu) Shift(static_cast<std::uint32_t>(end), -std::int64_t{count});
     return removed;
 }
 
 std::size_t TranslationState::MemoryBytes() const {
-    std::size_t bytes = entries_.capacity() * sizeof(EntryState);
-    for (const EntryState &e : entries_) {
+    // A map's node: the value and about four words of its own.
+    std::size_t bytes = entries_.size() * (sizeof(std::pair<const std::uint32_t, EntryState>) + 32);
+    for (const auto &[index, e] : entries_) {
         if (e.original.capacity() > 15) bytes += e.original.capacity() + 1;
         if (e.extra.capacity() > 15) bytes += e.extra.capacity() + 1;
     }

@@ -13,6 +13,8 @@
 // (CodePage's raw-byte spelling), so a recorded text converts back exactly.
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,8 +72,8 @@ public:
     // no file, writes none. False with the reason in *error.
     bool Save(const std::string &path, std::string *error) const;
 
-    // The entries with state, by index.
-    std::span<const EntryState> Entries() const { return entries_; }
+    // The entries with state, by index (a range of EntryState).
+    auto Entries() const { return std::views::values(entries_); }
     std::size_t Size() const { return entries_.size(); }
     bool Empty() const { return entries_.empty(); }
     void Clear() { entries_.clear(); }
@@ -109,7 +111,12 @@ public:
     std::size_t MemoryBytes() const;
 
 private:
-    std::vector<EntryState> entries_;  // by index, none Empty()
+    // Entries that follow `at` by `delta` (up or down), in place.
+    void Shift(std::uint32_t at, std::int64_t delta);
+
+    // By index, none Empty(): a map, so that confirming one entry after another in a
+    // table of a million is one small step each, not a move of all that follow.
+    std::map<std::uint32_t, EntryState> entries_;
 };
 
 // The reference's text as the state records it: bytes of `page` as UTF-8.

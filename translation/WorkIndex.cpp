@@ -94,11 +94,11 @@ void WorkIndex::Build(const TTLK &table, const TTLK *reference, const Translatio
     words_.assign(count, 0);
     figures_ = Progress{};
     // The state is walked beside the entries: both go by index.
-    const std::span<const EntryState> states = state.Entries();
-    std::size_t next = 0;
+    auto states = state.Entries();
+    auto next = states.begin();
     for (std::uint32_t i = 0; i < count; ++i) {
-        while (next < states.size() && states[next].index < i) ++next;
-        const EntryState *s = next < states.size() && states[next].index == i ? &states[next] : nullptr;
+        while (next != states.end() && (*next).index < i) ++next;
+        const EntryState *s = next != states.end() && (*next).index == i ? &*next : nullptr;
         const Entry e = Compute(table.TextView(i),
                                 i < referenceCount ? reference->TextView(i) : std::string_view(), s);
         flags_[i] = e.flags;
