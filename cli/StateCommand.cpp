@@ -22,7 +22,8 @@ const char Usage[] =
 
 std::string Percent(std::uint64_t part, std::uint64_t whole) {
     char text[16];
-    std::snprintf(text, sizeof text, "%.1f%%", whole == 0 ? 100.0 : 100.0 * double(part) / double(whole));
+    std::snprintf(text, sizeof text, "%.1f%%",
+                  whole == 0 ? 100.0 : 100.0 * double(part) / double(whole));
     return text;
 }
 
@@ -75,9 +76,8 @@ int RunState(const Args &args) {
                  ",\"untranslated\":" + std::to_string(p.entries - p.translated) +
                  ",\"words\":" + std::to_string(p.words) +
                  ",\"translatedWords\":" + std::to_string(p.translatedWords) +
-                 ",\"needsReview\":" + std::to_string(p.needsReview) +
-                 ",\"originalChanged\":" + std::to_string(p.originalChanged) +
-                 ",\"findings\":" + std::to_string(p.findings) +
+                 ",\"needsReview\":" + std::to_string(p.needsReview) + ",\"originalChanged\":" +
+                 std::to_string(p.originalChanged) + ",\"findings\":" + std::to_string(p.findings) +
                  ",\"entriesWithFindings\":" + std::to_string(p.withFindings) + "}");
     } else {
         out.Line("translated: " + std::to_string(p.translated) + " of " +

@@ -376,14 +376,15 @@ bool JournalWriter::Removed(TTLK &table, std::span<const TLKRange> ranges, bool 
 }
 
 bool JournalWriter::StateChanged(TTLK &table, std::span<const EntryState> states, bool undo,
-                                const std::string &name, std::string *error) {
+                                 const std::string &name, std::string *error) {
     return Guard(error, [&] {
         StartBody(body_, JournalStepKind::State, table, undo, name);
         Put<std::uint32_t>(body_, static_cast<std::uint32_t>(states.size()));
         for (const EntryState &state : states) {
             Put<std::uint32_t>(body_, state.index);
-            Put<std::uint8_t>(body_, static_cast<std::uint8_t>((state.review ? StateReview : 0) |
-                                                               (state.hasOriginal ? StateOriginal : 0)));
+            Put<std::uint8_t>(body_,
+                              static_cast<std::uint8_t>((state.review ? StateReview : 0) |
+                                                        (state.hasOriginal ? StateOriginal : 0)));
             Put<std::uint32_t>(body_, static_cast<std::uint32_t>(state.original.size()));
             body_ += state.original;
             Put<std::uint32_t>(body_, static_cast<std::uint32_t>(state.extra.size()));
@@ -766,8 +767,8 @@ bool ReplaySteps(const std::vector<JournalStep> &steps, TTLK &table, Origins *or
 bool JournalReader::Replay(TTLK &table, std::string *error, TranslationState *state) const {
     return ReplaySteps(
         steps_, table, nullptr, error, [this](const JournalStep &s) { return EntriesOf(s); },
-        [this](const JournalStep &s, TTLK &t, std::string *e) { return FillTable(s, t, e); },
-        state, [this](const JournalStep &s) { return StatesOf(s); });
+        [this](const JournalStep &s, TTLK &t, std::string *e) { return FillTable(s, t, e); }, state,
+        [this](const JournalStep &s) { return StatesOf(s); });
 }
 
 bool JournalReader::Recover(TTLK &table, std::string *error, TranslationState *state) const {

@@ -498,8 +498,8 @@ void TranslationChecker::CheckTexts(std::uint32_t index, std::string_view text,
             f.index = f.last = index;
             f.check = CheckId::OriginalChanged;
             f.message = "the original changed: \"" + DescribeDiff(DiffWords(*recorded, now)) + "\"";
-            f.fingerprint = CombineHash(TextHash(referenceText, pages_[1].page),
-                                        Utf8Hash(*recorded));
+            f.fingerprint =
+                CombineHash(TextHash(referenceText, pages_[1].page), Utf8Hash(*recorded));
             out->push_back(std::move(f));
         }
     }

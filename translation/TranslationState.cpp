@@ -289,9 +289,9 @@ private:
                     at_ += 4;
                     char32_t cp = static_cast<char32_t>(unit);
                     if (unit >= 0xDC00 && unit <= 0xDFFF)
-                        return Fail("a lone low surrogate (\\u" + std::string(s_.substr(at_ - 4, 4)) +
-                                        ")",
-                                    escapeAt);
+                        return Fail(
+                            "a lone low surrogate (\\u" + std::string(s_.substr(at_ - 4, 4)) + ")",
+                            escapeAt);
                     if (unit >= 0xD800 && unit <= 0xDBFF) {
                         const int low = s_.substr(at_, 2) == "\\u" ? Hex4(at_ + 2) : -1;
                         if (low < 0xDC00 || low > 0xDFFF)
@@ -375,8 +375,9 @@ private:
             if (Peek() == '+' || Peek() == '-') ++at_;
             ok = digits() > 0;
         }
-        if (!ok) return Fail("expected a value (a text, a number, true, false, null, [...] or {...})",
-                             start);
+        if (!ok)
+            return Fail("expected a value (a text, a number, true, false, null, [...] or {...})",
+                        start);
         return true;
     }
 
@@ -664,7 +665,8 @@ std::vector<EntryState> TranslationState::EraseEntries(std::uint32_t at, std::ui
         removed.push_back(std::move(it->second));
         it = entries_.erase(it);
     }
-    if (count != 0 && end <= 0xFFFFFFFFu) Shift(static_cast<std::uint32_t>(end), -std::int64_t{count});
+    if (count != 0 && end <= 0xFFFFFFFFu)
+        Shift(static_cast<std::uint32_t>(end), -std::int64_t{count});
     return removed;
 }
 

@@ -97,7 +97,8 @@ public:
     // "Needs review" set or cleared on the entries.
     std::vector<EntryState> SetReview(std::span<const std::uint32_t> entries, bool on);
     // The originals confirmed now: (entry, UTF-8 text) pairs.
-    std::vector<EntryState> RecordOriginals(std::vector<std::pair<std::uint32_t, std::string>> originals);
+    std::vector<EntryState> RecordOriginals(
+        std::vector<std::pair<std::uint32_t, std::string>> originals);
     std::vector<EntryState> ClearOriginals(std::span<const std::uint32_t> entries);
 
     // `count` entries were inserted before entry `at`: the states of `at` and later move
@@ -122,6 +123,7 @@ private:
 // The reference's text as the state records it: bytes of `page` as UTF-8.
 std::string OriginalText(std::string_view bytes, const platform::CodePage &page);
 // Whether a recorded original (UTF-8) is the text `bytes` of `page`.
-bool SameOriginal(std::string_view recorded, std::string_view bytes, const platform::CodePage &page);
+bool SameOriginal(std::string_view recorded, std::string_view bytes,
+                  const platform::CodePage &page);
 
 }  // namespace tlk

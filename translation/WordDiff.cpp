@@ -127,7 +127,8 @@ std::vector<DiffPiece> DiffWords(std::string_view before, std::string_view after
         }
         flush();
     }
-    for (std::size_t k = a.size() - tail; k < a.size(); ++k) Add(pieces, DiffPiece::Kind::Same, a[k]);
+    for (std::size_t k = a.size() - tail; k < a.size(); ++k)
+        Add(pieces, DiffPiece::Kind::Same, a[k]);
     return pieces;
 }
 

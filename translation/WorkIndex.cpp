@@ -12,7 +12,8 @@ namespace {
 
 bool SamePage(const platform::CodePage &a, const platform::CodePage &b) {
     for (int byte = 0; byte < 256; ++byte)
-        if (a.ToUnicode(static_cast<std::uint8_t>(byte)) != b.ToUnicode(static_cast<std::uint8_t>(byte)))
+        if (a.ToUnicode(static_cast<std::uint8_t>(byte)) !=
+            b.ToUnicode(static_cast<std::uint8_t>(byte)))
             return false;
     return true;
 }
@@ -54,8 +55,8 @@ WorkIndex::Entry WorkIndex::Compute(std::string_view text, std::string_view refe
                                     const EntryState *state) const {
     Entry e{0, 0};
     if (state != nullptr && state->review) e.flags |= WorkReview;
-    const bool changed =
-        state != nullptr && state->hasOriginal && !SameOriginal(state->original, reference, referencePage_);
+    const bool changed = state != nullptr && state->hasOriginal &&
+                         !SameOriginal(state->original, reference, referencePage_);
     if (changed) e.flags |= WorkOriginalChanged;
     if (reference.empty()) return e;
     e.flags |= Counts;
@@ -99,8 +100,8 @@ void WorkIndex::Build(const TTLK &table, const TTLK *reference, const Translatio
     for (std::uint32_t i = 0; i < count; ++i) {
         while (next != states.end() && (*next).index < i) ++next;
         const EntryState *s = next != states.end() && (*next).index == i ? &*next : nullptr;
-        const Entry e = Compute(table.TextView(i),
-                                i < referenceCount ? reference->TextView(i) : std::string_view(), s);
+        const Entry e = Compute(
+            table.TextView(i), i < referenceCount ? reference->TextView(i) : std::string_view(), s);
         flags_[i] = e.flags;
         words_[i] = e.words;
         Tally(e.flags, e.words, +1);
@@ -111,8 +112,9 @@ bool WorkIndex::Update(const TTLK &table, const TTLK *reference, const Translati
                        std::uint32_t entry) {
     if (entry >= flags_.size() || entry >= table.LoadedCount()) return false;
     const bool inReference = reference != nullptr && entry < reference->LoadedCount();
-    Entry e = Compute(table.TextView(entry),
-                      inReference ? reference->TextView(entry) : std::string_view(), state.Find(entry));
+    Entry e =
+        Compute(table.TextView(entry),
+                inReference ? reference->TextView(entry) : std::string_view(), state.Find(entry));
     e.flags |= flags_[entry] & WorkFindings;
     Tally(flags_[entry], words_[entry], -1);
     flags_[entry] = e.flags;
@@ -128,7 +130,8 @@ void WorkIndex::SetFindings(std::span<const Finding> findings) {
     };
     for (const Finding &finding : findings) {
         // Missing entries are past the table's end; a changed original is a kind of its own.
-        if (finding.check == CheckId::OriginalChanged || finding.check == CheckId::Missing) continue;
+        if (finding.check == CheckId::OriginalChanged || finding.check == CheckId::Missing)
+            continue;
         if (!finding.entries.empty()) {
             for (const std::uint32_t entry : finding.entries) mark(entry);
         } else {
@@ -136,8 +139,8 @@ void WorkIndex::SetFindings(std::span<const Finding> findings) {
                 mark(e);
         }
     }
-    figures_.withFindings = static_cast<std::uint32_t>(
-        std::count_if(flags_.begin(), flags_.end(), [](std::uint8_t f) { return (f & WorkFindings) != 0; }));
+    figures_.withFindings = static_cast<std::uint32_t>(std::count_if(
+        flags_.begin(), flags_.end(), [](std::uint8_t f) { return (f & WorkFindings) != 0; }));
     figures_.findings = findings.size();
 }
 
@@ -148,8 +151,8 @@ void WorkIndex::SetEntryFindings(std::uint32_t entry, bool any, std::uint64_t fi
     figures_.withFindings += any ? 1 : -1;
 }
 
-std::size_t WorkIndex::FindRow(std::span<const std::uint32_t> order, std::size_t row,
-                               bool forward, WorkMask mask, bool wrap) const {
+std::size_t WorkIndex::FindRow(std::span<const std::uint32_t> order, std::size_t row, bool forward,
+                               WorkMask mask, bool wrap) const {
     const std::size_t n = order.size();
     if (n == 0 || mask == 0) return NoRow;
     const bool fromEnd = row == NoRow || row >= n;
@@ -172,7 +175,8 @@ std::size_t WorkIndex::FindRow(std::span<const std::uint32_t> order, std::size_t
     return NoRow;
 }
 
-std::uint32_t WorkIndex::FindEntry(std::uint32_t entry, bool forward, WorkMask mask, bool wrap) const {
+std::uint32_t WorkIndex::FindEntry(std::uint32_t entry, bool forward, WorkMask mask,
+                                   bool wrap) const {
     const std::size_t n = flags_.size();
     if (n == 0 || mask == 0) return NoEntry;
     const bool fromEnd = entry == NoEntry || entry >= n;

@@ -102,8 +102,8 @@ public:
     // (UTF-8): what "mark every translated entry as translated from this reference"
     // records (TranslationState::RecordOriginals) for a table translated before its
     // state was kept.
-    std::vector<std::pair<std::uint32_t, std::string>> Baseline(const TTLK &reference,
-                                                               const TranslationState &state) const;
+    std::vector<std::pair<std::uint32_t, std::string>> Baseline(
+        const TTLK &reference, const TranslationState &state) const;
 
 private:
     // flags_ bits beside the WorkKinds.

@@ -220,8 +220,8 @@ TEST_F(CliCheck, StateFileGivesOriginalChangedAndTheFigures) {
                "{\"index\":1,\"original\":\"Fare thee well.\"}\n"
                "{\"index\":2,\"review\":true}\n"
                "{\"index\":3,\"original\":\"Farewell.\"}\n");
-    Result r = Run({"check", table_, "--reference", reference_, "--checks",
-                    "original-changed,tokens"});
+    Result r =
+        Run({"check", table_, "--reference", reference_, "--checks", "original-changed,tokens"});
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.out,
               "0 tokens: missing <PlayerName>\n"
@@ -238,12 +238,8 @@ TEST_F(CliCheck, StateFileGivesOriginalChangedAndTheFigures) {
               "needs review: 1\n"
               "original changed: 1\n"
               "findings: 3 in 3 entries\n");
-    const std::string empty = dir_.Write("empty.tlk", TableBuilder()
-                                                          .Entry("")
-                                                          .Entry("Farewell.")
-                                                          .Entry("")
-                                                          .Entry("Adieu.")
-                                                          .Bytes());
+    const std::string empty = dir_.Write(
+        "empty.tlk", TableBuilder().Entry("").Entry("Farewell.").Entry("").Entry("Adieu.").Bytes());
     r = Run({"state", empty, "--reference", reference_, "--format", "jsonl"});
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.out,

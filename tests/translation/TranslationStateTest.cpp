@@ -150,8 +150,8 @@ TEST(TranslationState, ReadsWhatPeopleAndGitLeaveInTheFile) {
     EntryState unknownOnly;
     unknownOnly.index = 3;
     unknownOnly.extra = "\"by\":\"ann\"";
-    EXPECT_EQ(All(state),
-              (std::vector<EntryState>{From(2, "b\xC3\xA9\xF0\x9F\x98\x80/"), unknownOnly, Review(9)}));
+    EXPECT_EQ(All(state), (std::vector<EntryState>{From(2, "b\xC3\xA9\xF0\x9F\x98\x80/"),
+                                                   unknownOnly, Review(9)}));
     EXPECT_EQ(state.ToBytes(),
               "{\"index\":2,\"original\":\"b\xC3\xA9\xF0\x9F\x98\x80/\"}\n"
               "{\"index\":3,\"by\":\"ann\"}\n"
@@ -250,7 +250,8 @@ TEST(TranslationState, ChangesReturnWhatTheyReplacedAndUndoExactly) {
         if (op <= 1) replaced = state.SetReview(entries, op == 0);
         if (op == 2) {
             std::vector<std::pair<std::uint32_t, std::string>> originals;
-            for (const std::uint32_t e : entries) originals.emplace_back(e, "text " + std::to_string(round));
+            for (const std::uint32_t e : entries)
+                originals.emplace_back(e, "text " + std::to_string(round));
             replaced = state.RecordOriginals(std::move(originals));
         }
         if (op == 3) replaced = state.ClearOriginals(entries);
@@ -282,8 +283,8 @@ TEST(TranslationState, StatesMoveWithTheirEntries) {
 
     // Two entries inserted before entry 4: 4, 5 and 9 move up.
     ASSERT_TRUE(state.InsertEntries(4, 2));
-    EXPECT_EQ(All(state), (std::vector<EntryState>{Review(0), From(6, "four"), From(7, "five", true),
-                                                   Review(11)}));
+    EXPECT_EQ(All(state), (std::vector<EntryState>{Review(0), From(6, "four"),
+                                                   From(7, "five", true), Review(11)}));
     // Undone: the two go again, with no state of their own.
     EXPECT_TRUE(state.EraseEntries(4, 2).empty());
     EXPECT_EQ(All(state), original);
@@ -316,7 +317,8 @@ TEST(TranslationState, GitMergesTwoTranslatorsFiles) {
                                    "' GIT_CONFIG_NOSYSTEM=1 && " + commands;
         const std::string &log = dir.File("git.log");
         const int status = std::system(("sh -c \"" + script + "\" >'" + log + "' 2>&1").c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << commands << "\n" << ReadBytes(log);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << commands << "\n"
+                                                                   << ReadBytes(log);
     };
     const std::string file = repo + "/t.tlk.state.jsonl";
     const auto write = [&](const TranslationState &s) { WriteBytes(file, s.ToBytes()); };
@@ -324,7 +326,8 @@ TEST(TranslationState, GitMergesTwoTranslatorsFiles) {
     ASSERT_EQ(std::system(("mkdir '" + repo + "'").c_str()), 0);
     git("git init -q -b main && git config user.name t && git config user.email t@t");
     TranslationState base;
-    for (std::uint32_t i = 0; i < 40; i += 2) base.RecordOriginals({{i, "Line " + std::to_string(i) + "."}});
+    for (std::uint32_t i = 0; i < 40; i += 2)
+        base.RecordOriginals({{i, "Line " + std::to_string(i) + "."}});
     write(base);
     git("git add . && git commit -q -m base");
 

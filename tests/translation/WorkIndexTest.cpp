@@ -132,7 +132,8 @@ TEST_F(Pair, OriginalChangedWhenTheReferenceIsNotWhatWasConfirmed) {
     ASSERT_FALSE(again.empty());
     EXPECT_TRUE(ignored.IsIgnored(again.back()));
     again.clear();
-    checker.CheckTexts(0, "Bring die Axt zum Schmied.", "", "Take the club to the smith.", "", &again);
+    checker.CheckTexts(0, "Bring die Axt zum Schmied.", "", "Take the club to the smith.", "",
+                       &again);
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again.back().check, CheckId::OriginalChanged);
     EXPECT_FALSE(ignored.IsIgnored(again.back()));
@@ -156,7 +157,8 @@ TEST_F(Pair, KindsAndFiguresOfEachEntry) {
     // 0 translated; 1 empty; 2 same as the reference; 3 same, but confirmed (a name);
     // 4 translated, original changed since; 5 nothing to translate; 6 translated, marked;
     // 7 beyond the reference, marked.
-    Load(reference, {"Two words.", "Hello <PlayerName>!", "OK", "Vardelm", "The new one.", "", "Yes"});
+    Load(reference,
+         {"Two words.", "Hello <PlayerName>!", "OK", "Vardelm", "The new one.", "", "Yes"});
     Load(table, {"Zwei Worte.", "", "OK", "Vardelm", "Das alte.", "", "Ja", "extra"});
     TranslationState state;
     state.RecordOriginals({{3, "Vardelm"}, {4, "The old one."}});
@@ -167,7 +169,7 @@ TEST_F(Pair, KindsAndFiguresOfEachEntry) {
     EXPECT_EQ(Kinds(index), "- U U - O - R R");
     tlk::Progress expected;
     expected.entries = 6;
-    expected.translated = 4;  // 0, 3, 4, 6
+    expected.translated = 4;                 // 0, 3, 4, 6
     expected.words = 2 + 1 + 1 + 1 + 3 + 1;  // the token is no word
     expected.translatedWords = 2 + 1 + 3 + 1;
     expected.needsReview = 2;
@@ -196,8 +198,8 @@ TEST_F(Pair, KindsAndFiguresOfEachEntry) {
 
     // The baseline: translated entries without an original recorded.
     const auto baseline = index.Baseline(reference, state);
-    EXPECT_EQ(baseline, (std::vector<std::pair<std::uint32_t, std::string>>{{0, "Two words."},
-                                                                              {6, "Yes"}}));
+    EXPECT_EQ(baseline,
+              (std::vector<std::pair<std::uint32_t, std::string>>{{0, "Two words."}, {6, "Yes"}}));
 }
 
 TEST_F(Pair, NextEntryThatNeedsWorkInAnyOrder) {
@@ -229,10 +231,10 @@ TEST_F(Pair, NextEntryThatNeedsWorkInAnyOrder) {
 
     // In the list's order under a filter: rows, not entries.
     const Indices rows = {7, 5, 4, 2, 0};
-    EXPECT_EQ(index.FindRow(rows, 0, true, u), 2u);          // entry 4
+    EXPECT_EQ(index.FindRow(rows, 0, true, u), 2u);  // entry 4
     EXPECT_EQ(index.FindRow(rows, 2, true, u), WorkIndex::NoRow);
-    EXPECT_EQ(index.FindRow(rows, 2, true, u, true), 0u);    // round to entry 7
-    EXPECT_EQ(index.FindRow(rows, 4, false, r), 3u);         // entry 2
+    EXPECT_EQ(index.FindRow(rows, 2, true, u, true), 0u);  // round to entry 7
+    EXPECT_EQ(index.FindRow(rows, 4, false, r), 3u);       // entry 2
     EXPECT_EQ(index.FindRow(rows, WorkIndex::NoRow, false, r), 3u);
     EXPECT_EQ(index.FindRow(rows, 1, false, r, true), 3u);
     EXPECT_EQ(index.FindRow({}, 0, true, u, true), WorkIndex::NoRow);
