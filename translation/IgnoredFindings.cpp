@@ -66,6 +66,9 @@ bool ReadWhole(const std::string &path, std::string *bytes, bool *exists, std::s
         return false;
     }
     *exists = true;
+    // The string grows once: a state file may be a hundred megabytes.
+    std::uint64_t size = 0;
+    if (platform::FileSize(file, &size)) bytes->reserve(bytes->size() + size);
     char buffer[65536];
     for (;;) {
         std::uint64_t done = 0;

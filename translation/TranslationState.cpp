@@ -445,6 +445,7 @@ bool TranslationState::Read(std::string_view bytes, const std::string &file,
     std::map<std::uint32_t, EntryState> read;
     std::uint32_t twice = 0;
     std::uint64_t twiceLine = 0;
+    bool saysNothing = false;
     const bool whole = eachLine([&](std::string_view line, std::uint64_t number) {
         const auto fail = [&](std::size_t offset, std::string what) {
             *error = {file, number, ColumnOf(line, offset), std::move(what)};
@@ -458,6 +459,7 @@ bool TranslationState::Read(std::string_view bytes, const std::string &file,
         LineReader reader(line);
         if (!reader.Read(&entry)) return fail(reader.ErrorAt(), reader.What());
         const std::uint32_t index = entry.index;
+        saysNothing = saysNothing || entry.Empty();
         if (read.empty() || read.rbegin()->first < index) {
             read.emplace_hint(read.end(), index, std::move(entry));
             return true;
@@ -483,7 +485,7 @@ bool TranslationState::Read(std::string_view bytes, const std::string &file,
         return false;
     }
     // A line such as {"index":4} says nothing: it is not kept.
-    std::erase_if(read, [](const auto &kv) { return kv.second.Empty(); });
+    if (saysNothing) std::erase_if(read, [](const auto &kv) { return kv.second.Empty(); });
     entries_ = std::move(read);
     return true;
 }
