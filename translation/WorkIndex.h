@@ -74,7 +74,8 @@ public:
     // The entries with findings, from the findings of the checks and spelling as shown
     // (without the ignored ones); their number is the figures' count of findings.
     void SetFindings(std::span<const Finding> findings);
-    // One entry's findings changed: whether it has any now, and the count of them all.
+    // One entry's findings changed: whether it has any now (original-changed aside, as
+    // above), and the count of them all.
     void SetEntryFindings(std::uint32_t entry, bool any, std::uint64_t findings);
 
     std::uint32_t Count() const { return static_cast<std::uint32_t>(flags_.size()); }
