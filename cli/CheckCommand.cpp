@@ -12,6 +12,7 @@
 #include "translation/ConsistencyIndex.h"
 #include "translation/IgnoredFindings.h"
 #include "translation/TranslationChecks.h"
+#include "translation/TranslationState.h"
 
 namespace cli {
 
@@ -99,7 +100,7 @@ int RunCheck(const Args &args) {
     if (options.enabled[tlk::Bit(tlk::CheckId::Spelling)])
         throw UsageError{"spelling is checked by tlktool spell"};
     if (args.hasTokens) options.tokenPattern = args.tokens;
-    const tlk::TranslationChecker checker(options, tablePage, referencePage);
+    tlk::TranslationChecker checker(options, tablePage, referencePage);
     if (!checker.IsValid()) throw UsageError{"--tokens: " + checker.Error()};
 
     TTLK table(path.c_str());
@@ -110,6 +111,10 @@ int RunCheck(const Args &args) {
     tlk::IgnoredFindings ignored;
     std::string error;
     if (!ignored.Load(tlk::IgnoredFindings::PathFor(path), &error)) throw Failure{error};
+    // The originals the translations were confirmed from, for original-changed.
+    tlk::TranslationState state;
+    LoadState(path, &state);
+    checker.SetState(&state);
 
     std::vector<tlk::Finding> findings = tlk::CheckTable(checker, table, reference);
     if (!args.ignore.empty()) {

@@ -15,7 +15,8 @@ class TTLK;
 
 namespace tlk {
 class TableWriter;
-}
+class TranslationState;
+}  // namespace tlk
 
 namespace cli {
 
@@ -60,6 +61,10 @@ void HintPage(const TTLK &table, const std::string &path);
 // page when the option is not given; an unknown page is a UsageError.
 platform::CodePage PageOption(const std::string &name);
 
+// The state file beside the table at tablePath (none: an empty state); a damaged one is
+// a Failure naming its line and column.
+void LoadState(const std::string &tablePath, tlk::TranslationState *state);
+
 // "-" is standard output; errors call it so.
 std::string OutputName(const std::string &path);
 // Writes the table to path ("-": standard output). `report` prints what tells about
@@ -81,6 +86,7 @@ int RunImport(const Args &args);
 int RunCheck(const Args &args);
 int RunSpell(const Args &args);
 int RunMemory(const Args &args);
+int RunState(const Args &args);
 int RunRecover(const Args &args);
 
 }  // namespace cli

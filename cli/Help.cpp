@@ -105,9 +105,11 @@ std::vector<CommandHelp> MakeCommands() {
           "ID,ID] [--tokens REGEX] [--format text|jsonl] [--ignore INDEX:CHECK,...]"},
          "Checks a translation against REF, the table in the original language, entry by "
          "entry and for consistency: one line per finding (INDEX CHECK: MESSAGE), a count per "
-         "check on standard error. Findings listed in TABLE.ignore.jsonl are left out. "
+         "check on standard error. Findings listed in TABLE.ignore.jsonl are left out; "
+         "original-changed compares REF with the texts TABLE.state.jsonl recorded. "
          "Checks: tokens, newlines, spaces, punctuation, doubled, double-space, untranslated, "
-         "empty, length, sound, missing, inconsistent, reused (off unless --checks names it).",
+         "empty, length, sound, missing, inconsistent, reused (off unless --checks names it), "
+         "original-changed.",
          {{"--reference", "--reference REF", "the original-language table"},
           {"--reference-codepage", "--reference-codepage NAME",
            "code page of REF (default: TABLE's)"},
@@ -166,6 +168,19 @@ std::vector<CommandHelp> MakeCommands() {
           {"--list", "--list", "the installed dictionaries (LANG, file)"}},
          "0 every word known, 1 unknown words, 2 wrong command line, 3 a file or the "
          "dictionary failed"},
+        {"state",
+         {"state TABLE --reference REF [--reference-codepage NAME] [--format text|jsonl]"},
+         "How far the translation is against REF, the table in the original language: the "
+         "entries with a text in REF translated (not empty and not REF's text, or confirmed "
+         "from it) and their words, those untranslated, marked for review or whose original "
+         "changed since they were confirmed (TABLE.state.jsonl), and the findings of check "
+         "with its default checks (those in TABLE.ignore.jsonl left out).",
+         {{"--reference", "--reference REF", "the original-language table"},
+          {"--reference-codepage", "--reference-codepage NAME",
+           "code page of REF (default: TABLE's)"},
+          {"--format", "--format text|jsonl",
+           "text (default), or jsonl: one object of the figures"}},
+         "0 done, 2 wrong command line, 3 a file failed"},
         {"recover",
          {"recover --list [--folder DIR]", "recover JOURNAL -o OUT [--format tlk|jsonl]",
           "recover --discard JOURNAL"},

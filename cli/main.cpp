@@ -68,6 +68,7 @@ int Run(const std::vector<std::string> &words) {
     if (command == "check") return cli::RunCheck(args);
     if (command == "spell") return cli::RunSpell(args);
     if (command == "tm") return cli::RunMemory(args);
+    if (command == "state") return cli::RunState(args);
     return cli::RunRecover(args);
 }
 

@@ -33,6 +33,9 @@ constexpr std::uint32_t Version = 1;
 constexpr std::size_t RecordHead = 12;  // u32 length, u64 hash
 constexpr std::uint8_t FlagUndo = 1;
 constexpr std::uint8_t FlagLayout = 2;
+// A state record's flags per entry.
+constexpr std::uint8_t StateReview = 1;
+constexpr std::uint8_t StateOriginal = 2;
 constexpr const char *Extension = ".tlkjournal";
 
 namespace fs = std::filesystem;
@@ -96,6 +99,13 @@ public:
     }
     bool GetText(std::string *text) {
         std::uint16_t length;
+        if (!Get(&length) || end_ - at_ < length) return false;
+        text->assign(bytes_, at_, length);
+        at_ += length;
+        return true;
+    }
+    bool GetLong(std::string *text) {
+        std::uint32_t length;
         if (!Get(&length) || end_ - at_ < length) return false;
         text->assign(bytes_, at_, length);
         at_ += length;
@@ -365,6 +375,25 @@ bool JournalWriter::Removed(TTLK &table, std::span<const TLKRange> ranges, bool 
     });
 }
 
+bool JournalWriter::StateChanged(TTLK &table, std::span<const EntryState> states, bool undo,
+                                 const std::string &name, std::string *error) {
+    return Guard(error, [&] {
+        StartBody(body_, JournalStepKind::State, table, undo, name);
+        Put<std::uint32_t>(body_, static_cast<std::uint32_t>(states.size()));
+        for (const EntryState &state : states) {
+            Put<std::uint32_t>(body_, state.index);
+            Put<std::uint8_t>(body_,
+                              static_cast<std::uint8_t>((state.review ? StateReview : 0) |
+                                                        (state.hasOriginal ? StateOriginal : 0)));
+            Put<std::uint32_t>(body_, static_cast<std::uint32_t>(state.original.size()));
+            body_ += state.original;
+            Put<std::uint32_t>(body_, static_cast<std::uint32_t>(state.extra.size()));
+            body_ += state.extra;
+        }
+        return Append(body_, error);
+    });
+}
+
 bool JournalWriter::Replaced(TTLK &table, std::uint64_t id, bool undo, const std::string &name,
                              std::string *error) {
     return Guard(error, [&] {
@@ -534,6 +563,17 @@ bool JournalReader::Open(const std::string &path, std::string *error) {
             case JournalStepKind::Swap:
                 ok = body.Get(&step.tableId);
                 break;
+            case JournalStepKind::State: {
+                ok = body.Get(&step.entries);
+                step.dataAt = body.At();
+                for (std::uint32_t k = 0; ok && k < step.entries; ++k) {
+                    std::uint32_t index, length;
+                    std::uint8_t flags;
+                    ok = body.Get(&index) && body.Get(&flags) && body.Get(&length) &&
+                         body.Skip(length) && body.Get(&length) && body.Skip(length);
+                }
+                break;
+            }
         }
         // A body with a good hash but a shape we do not know: written by a newer
         // program or damaged; nothing after it can be trusted either.
@@ -566,6 +606,27 @@ bool JournalReader::BaseUnchanged(std::string *reason) const {
         return false;
     }
     return true;
+}
+
+std::vector<EntryState> JournalReader::StatesOf(const JournalStep &step) const {
+    // Read whole once already (Open): the shape is known to be right.
+    std::vector<EntryState> states(step.entries);
+    Cursor in(bytes_, step.dataAt, end_);
+    for (EntryState &state : states) {
+        std::uint8_t flags = 0;
+        in.Get(&state.index);
+        in.Get(&flags);
+        state.review = (flags & StateReview) != 0;
+        state.hasOriginal = (flags & StateOriginal) != 0;
+        in.GetLong(&state.original);
+        in.GetLong(&state.extra);
+    }
+    return states;
+}
+
+bool JournalReader::HasStateSteps() const {
+    return std::any_of(steps_.begin(), steps_.end(),
+                       [](const JournalStep &s) { return s.kind == JournalStepKind::State; });
 }
 
 TLKSavedEntries JournalReader::EntriesOf(const JournalStep &step) const {
@@ -629,7 +690,9 @@ private:
 bool ReplaySteps(const std::vector<JournalStep> &steps, TTLK &table, Origins *origins,
                  std::string *error,
                  const std::function<TLKSavedEntries(const JournalStep &)> &entriesOf,
-                 const std::function<bool(const JournalStep &, TTLK &, std::string *)> &fill) {
+                 const std::function<bool(const JournalStep &, TTLK &, std::string *)> &fill,
+                 TranslationState *state = nullptr,
+                 const std::function<std::vector<EntryState>(const JournalStep &)> &statesOf = {}) {
     std::map<std::uint64_t, std::unique_ptr<TTLK>> aside;
     std::map<std::uint64_t, std::vector<std::uint32_t>> asideOrigins;
     for (const JournalStep &step : steps) {
@@ -643,10 +706,20 @@ bool ReplaySteps(const std::vector<JournalStep> &steps, TTLK &table, Origins *or
                 case JournalStepKind::Inserted:
                     table.PutBackEntries(entriesOf(step));
                     if (origins) origins->Inserted(step.ranges);
+                    if (state)
+                        for (const TLKRange &r : step.ranges)
+                            state->InsertEntries(r.First, r.Last - r.First + 1);
                     break;
                 case JournalStepKind::Removed:
                     table.DeleteEntries(step.ranges);
                     if (origins) origins->Removed(step.ranges);
+                    if (state)
+                        for (std::size_t k = step.ranges.size(); k-- > 0;)
+                            state->EraseEntries(step.ranges[k].First,
+                                                step.ranges[k].Last - step.ranges[k].First + 1);
+                    break;
+                case JournalStepKind::State:
+                    if (state) state->Assign(statesOf(step));
                     break;
                 case JournalStepKind::Table: {
                     auto other = std::make_unique<TTLK>();
@@ -691,13 +764,14 @@ bool ReplaySteps(const std::vector<JournalStep> &steps, TTLK &table, Origins *or
 
 }  // namespace
 
-bool JournalReader::Replay(TTLK &table, std::string *error) const {
+bool JournalReader::Replay(TTLK &table, std::string *error, TranslationState *state) const {
     return ReplaySteps(
         steps_, table, nullptr, error, [this](const JournalStep &s) { return EntriesOf(s); },
-        [this](const JournalStep &s, TTLK &t, std::string *e) { return FillTable(s, t, e); });
+        [this](const JournalStep &s, TTLK &t, std::string *e) { return FillTable(s, t, e); }, state,
+        [this](const JournalStep &s) { return StatesOf(s); });
 }
 
-bool JournalReader::Recover(TTLK &table, std::string *error) const {
+bool JournalReader::Recover(TTLK &table, std::string *error, TranslationState *state) const {
     const JournalBase &base = header_.base;
     if (base.hasFile) {
         if (!BaseUnchanged(error)) return false;
@@ -709,7 +783,7 @@ bool JournalReader::Recover(TTLK &table, std::string *error) const {
             return false;
         }
     }
-    return Replay(table, error);
+    return Replay(table, error, state);
 }
 
 bool JournalReader::ListChanges(std::vector<JournalChange> *changes, std::string *error) const {
@@ -844,6 +918,8 @@ bool JournalReader::ExportEntries(const platform::CodePage &page, std::string *o
                 known.swap(found->second);
                 break;
             }
+            case JournalStepKind::State:
+                break;  // no entry of the table
         }
     }
     out->clear();

@@ -22,6 +22,9 @@
 //             removed: u32 n, n x (u32 first, u32 last)
 //             table: u64 table id, u32 count, count x (40-byte record, u8 1, Size bytes)
 //             swap: u64 table id
+//             state: u32 n, n x (u32 entry, u8 flags (1: needs review, 2: an original is
+//               recorded), u32 + bytes the original (UTF-8), u32 + bytes the fields kept
+//               unread): each entry's whole state after the step
 // A record cut short or whose hash fails ends the journal there: the steps before it are
 // recovered and the rest is reported as torn.
 #include <cstdint>
@@ -33,6 +36,7 @@
 
 #include "platform/FileIO.h"
 #include "tlk/TTLK.h"
+#include "translation/TranslationState.h"
 
 namespace platform {
 class CodePage;
@@ -47,6 +51,7 @@ enum class JournalStepKind : std::uint8_t {
     Table = 4,     // the whole table replaced by the one the record holds (an import)
     Swap = 5,      // the whole table exchanged with the one a Table or Swap record of the
                    // same id put aside (undo and redo of an import)
+    State = 6,     // the per-entry state of some entries, as the step left it
 };
 
 // The file a journal begins on, as it was when the table was read from it or saved to it.
@@ -111,6 +116,13 @@ public:
     bool Replaced(TTLK &table, std::uint64_t id, bool undo, const std::string &name,
                   std::string *error);
     static std::uint64_t NewTableId();
+    // The per-entry state of these entries changed (marked for review, an original
+    // recorded, either taken back, or put back by an undo): each one's whole state now,
+    // an Empty() one for none. Entries inserted and removed move the states on replay
+    // by themselves; a state put back with entries whose removal is undone is a step of
+    // its own after the Inserted one.
+    bool StateChanged(TTLK &table, std::span<const EntryState> states, bool undo,
+                      const std::string &name, std::string *error);
 
     // Syncs what was written to the disk, if anything is not yet.
     bool Sync(std::string *error);
@@ -157,7 +169,7 @@ struct JournalStep {
     std::string name;
     std::vector<TLKRange> ranges;  // changed, inserted, removed
     std::uint64_t tableId = 0;     // table, swap
-    std::uint32_t entries = 0;     // the entries the record carries
+    std::uint32_t entries = 0;     // the entries (or states) the record carries
     std::size_t dataAt = 0;        // where its entries start in the journal's bytes
 };
 
@@ -190,12 +202,16 @@ public:
     bool BaseUnchanged(std::string *reason) const;
     // Replays the steps onto `table`: the base file loaded (attached to its path, not
     // changed since), or an empty table for a journal without one. False with the reason
-    // when a step does not fit the table; the table is then unusable.
-    bool Replay(TTLK &table, std::string *error) const;
+    // when a step does not fit the table; the table is then unusable. With `state` (the
+    // state file's as it was beside the base), the state steps too, and states move with
+    // entries inserted and removed.
+    bool Replay(TTLK &table, std::string *error, TranslationState *state = nullptr) const;
     // The base loaded (after checking it) and the steps replayed: the table the changes
     // would have saved, modified and not saved. *table must be new; it keeps a pointer to
     // the reader's base path.
-    bool Recover(TTLK &table, std::string *error) const;
+    bool Recover(TTLK &table, std::string *error, TranslationState *state = nullptr) const;
+    // Whether any step changed the per-entry state.
+    bool HasStateSteps() const;
     // The entries the recovered table has differently from its base (all of them as
     // Added for a journal without a base file).
     bool ListChanges(std::vector<JournalChange> *changes, std::string *error) const;
@@ -206,6 +222,7 @@ public:
 
 private:
     TLKSavedEntries EntriesOf(const JournalStep &step) const;
+    std::vector<EntryState> StatesOf(const JournalStep &step) const;
     bool FillTable(const JournalStep &step, TTLK &table, std::string *error) const;
 
     std::string path_;

@@ -9,6 +9,7 @@
 #include "platform/FileIO.h"
 #include "platform/SafeFile.h"
 #include "platform/SysError.h"
+#include "translation/detail/CheckSupport.h"
 
 namespace tlk {
 
@@ -51,6 +52,8 @@ bool ParseHex(std::string_view text, std::uint64_t *value) {
     return true;
 }
 
+}  // namespace
+
 bool ReadWhole(const std::string &path, std::string *bytes, bool *exists, std::string *error) {
     const platform::FileHandle file = platform::OpenForReading(path.c_str());
     if (file == platform::InvalidFile) {
@@ -63,6 +66,9 @@ bool ReadWhole(const std::string &path, std::string *bytes, bool *exists, std::s
         return false;
     }
     *exists = true;
+    // The string grows once: a state file may be a hundred megabytes.
+    std::uint64_t size = 0;
+    if (platform::FileSize(file, &size)) bytes->reserve(bytes->size() + size);
     char buffer[65536];
     for (;;) {
         std::uint64_t done = 0;
@@ -77,8 +83,6 @@ bool ReadWhole(const std::string &path, std::string *bytes, bool *exists, std::s
     platform::CloseFile(file);
     return true;
 }
-
-}  // namespace
 
 std::string IgnoredFindings::PathFor(const std::string &tablePath) {
     return tablePath + ".ignore.jsonl";

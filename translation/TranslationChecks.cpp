@@ -7,6 +7,8 @@
 
 #include "tlk/TTLK.h"
 #include "tlk/TextMatcher.h"
+#include "translation/TranslationState.h"
+#include "translation/WordDiff.h"
 #include "translation/detail/CheckSupport.h"
 
 namespace tlk {
@@ -28,6 +30,7 @@ const CheckInfo Checks[CheckKinds] = {
     {CheckId::Inconsistent, "inconsistent", "Inconsistent translation", true},
     {CheckId::Reused, "reused", "Same translation of different texts", false},
     {CheckId::Spelling, "spelling", "Spelling", false},
+    {CheckId::OriginalChanged, "original-changed", "Original changed", true},
 };
 
 // A byte's part in the checks, from the character it stands for in its page.
@@ -109,6 +112,16 @@ void AppendUtf8(char32_t c, std::string &out) {
 
 std::string Number(std::uint64_t n) {
     return std::to_string(n);
+}
+
+// FNV-1a over UTF-8 bytes, stable across runs and systems.
+std::uint64_t Utf8Hash(std::string_view text) {
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (const char b : text) {
+        h ^= static_cast<std::uint8_t>(b);
+        h *= 0x100000001B3ull;
+    }
+    return MixHash(h ^ text.size());
 }
 
 }  // namespace
@@ -217,9 +230,6 @@ std::string Excerpt(std::string_view bytes, const platform::CodePage &page) {
     return out + "\"";
 }
 
-namespace {
-
-// Equal as characters, each text in its own page.
 bool SameText(std::string_view a, const platform::CodePage &pa, std::string_view b,
               const platform::CodePage &pb, bool samePage) {
     if (a.size() != b.size()) return false;
@@ -230,6 +240,8 @@ bool SameText(std::string_view a, const platform::CodePage &pa, std::string_view
             return false;
     return true;
 }
+
+namespace {
 
 struct Breaks {
     std::uint32_t count = 0;
@@ -476,6 +488,21 @@ void TranslationChecker::CheckTexts(std::uint32_t index, std::string_view text,
     const Side ours{text, misc, &pages_[0]};
     const Side theirs{referenceText, referenceMisc, &pages_[1]};
     Describe(index, ours, theirs, out);
+    // Last, in the order of CheckId; of the two originals alone, so that setting it aside
+    // holds while the translation is reworked.
+    if (state_ != nullptr && options_.enabled[Bit(CheckId::OriginalChanged)]) {
+        const std::string *recorded = state_->Original(index);
+        if (recorded != nullptr && !SameOriginal(*recorded, referenceText, pages_[1].page)) {
+            const std::string now = OriginalText(referenceText, pages_[1].page);
+            Finding f;
+            f.index = f.last = index;
+            f.check = CheckId::OriginalChanged;
+            f.message = "the original changed: \"" + DescribeDiff(DiffWords(*recorded, now)) + "\"";
+            f.fingerprint =
+                CombineHash(TextHash(referenceText, pages_[1].page), Utf8Hash(*recorded));
+            out->push_back(std::move(f));
+        }
+    }
 }
 
 void TranslationChecker::Describe(std::uint32_t index, const Side &ours, const Side &theirs,

@@ -19,6 +19,7 @@ class TTLK;
 namespace tlk {
 
 class TextMatcher;
+class TranslationState;
 
 enum class CheckId : std::uint8_t {
     Tokens,
@@ -37,8 +38,11 @@ enum class CheckId : std::uint8_t {
     // Words the table's dictionary does not know; found by SpellChecker (Spelling.h),
     // never by TranslationChecker.
     Spelling,
+    // The reference's text of an entry is not the one its translation was confirmed
+    // from (TranslationState.h); found only with a state given (SetState).
+    OriginalChanged,
 };
-constexpr std::size_t CheckKinds = 14;
+constexpr std::size_t CheckKinds = 15;
 using CheckSet = std::bitset<CheckKinds>;
 
 struct CheckInfo {
@@ -136,6 +140,11 @@ public:
     const platform::CodePage &TablePage() const { return pages_[0].page; }
     const platform::CodePage &ReferencePage() const { return pages_[1].page; }
 
+    // The per-entry state the original-changed check compares the reference with (owned
+    // by the caller, read while checking); null: none, and the check finds nothing.
+    void SetState(const TranslationState *state) { state_ = state; }
+    const TranslationState *State() const { return state_; }
+
     // Appends the findings of a text and Misc name (bytes of the table's page) at
     // `index` against the reference's text and name there (bytes of its page), in the
     // order of CheckId. The text need not be in any table: the editor checks what is
@@ -183,6 +192,7 @@ private:
     };
     PageSlot pages_[2];  // the table's, the reference's
     bool samePage_ = false;
+    const TranslationState *state_ = nullptr;
     std::vector<std::string> doubledExceptions_;  // lower case UTF-8
     std::vector<std::string> allowedWords_;
 };

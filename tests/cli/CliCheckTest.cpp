@@ -210,3 +210,50 @@ TEST_F(CliCheck, FindingsAreIgnoredFromTheCommandLine) {
 }
 
 }  // namespace
+
+// The state file beside the table: check reports the originals that changed since they
+// were confirmed, state gives the figures, and a damaged file names where.
+TEST_F(CliCheck, StateFileGivesOriginalChangedAndTheFigures) {
+    const std::string statePath = table_ + ".state.jsonl";
+    // Entry 1 was confirmed from another original; entry 3 from its own; 2 needs review.
+    WriteBytes(statePath,
+               "{\"index\":1,\"original\":\"Fare thee well.\"}\n"
+               "{\"index\":2,\"review\":true}\n"
+               "{\"index\":3,\"original\":\"Farewell.\"}\n");
+    Result r =
+        Run({"check", table_, "--reference", reference_, "--checks", "original-changed,tokens"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.out,
+              "0 tokens: missing <PlayerName>\n"
+              "1 original-changed: the original changed: \"[-Fare thee well-]{+Farewell+}.\"\n");
+
+    r = Run({"state", table_, "--reference", reference_});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    // Four entries, all translated; words of the originals: 1 + 1 + 4 + 1 (the token is
+    // none). Findings of the default checks: tokens, the inconsistent group of 1 and 3,
+    // original-changed.
+    EXPECT_EQ(r.out,
+              "translated: 4 of 4 entries (100.0%), 7 of 7 words (100.0%)\n"
+              "untranslated: 0\n"
+              "needs review: 1\n"
+              "original changed: 1\n"
+              "findings: 3 in 3 entries\n");
+    const std::string empty = dir_.Write(
+        "empty.tlk", TableBuilder().Entry("").Entry("Farewell.").Entry("").Entry("Adieu.").Bytes());
+    r = Run({"state", empty, "--reference", reference_, "--format", "jsonl"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"entries\":4,\"translated\":1,\"untranslated\":3,\"words\":7,"
+              "\"translatedWords\":1,\"needsReview\":0,\"originalChanged\":0,\"findings\":5,"
+              "\"entriesWithFindings\":4}\n");
+
+    WriteBytes(statePath, "{\"index\":1,\"original\":\"x\"}\n{\"index\":2,\"review\":1}\n");
+    for (const char *command : {"check", "state"}) {
+        r = Run({command, table_, "--reference", reference_});
+        EXPECT_EQ(r.exit, 3) << command;
+        EXPECT_EQ(r.err, "tlktool: " + statePath + ":2:21: \"review\" takes true or false\n")
+            << command;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(Run({"state", table_}).exit, 2);
+}

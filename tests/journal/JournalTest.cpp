@@ -546,3 +546,64 @@ TEST(Journal, AStepThatDoesNotFitIsRefused) {
     EXPECT_FALSE(reader.Replay(smaller, &error));
     EXPECT_EQ(error.rfind("step 1 (Delete) does not fit the table", 0), 0u) << error;
 }
+
+// The per-entry state's steps replayed with the table's: marks and originals set and
+// taken back, and states moving with entries inserted and removed, give the state the
+// editor had, from the state file as it was beside the base.
+TEST(Journal, StateStepsReplayWithTheTable) {
+    ScratchDir dir;
+    const std::string &base = dir.Write("base.tlk", BaseBytes());
+    tlk::TranslationState live;
+    live.RecordOriginals({{0, "Zero."}, {4, "Four.\nWith a second line."}});
+    const tlk::TranslationState onDisk = live;
+
+    std::string journal;
+    {
+        Editing e(dir, &base);
+        std::string error;
+        const auto step = [&](const std::vector<tlk::EntryState> &replaced, bool undo = false) {
+            // What the step left: each touched entry's state now.
+            std::vector<tlk::EntryState> now;
+            for (const tlk::EntryState &before : replaced) {
+                const tlk::EntryState *s = live.Find(before.index);
+                tlk::EntryState after = s != nullptr ? *s : tlk::EntryState{};
+                after.index = before.index;
+                now.push_back(after);
+            }
+            EXPECT_TRUE(e.Writer().StateChanged(e.Live(), now, undo, "State", &error)) << error;
+        };
+        step(live.SetReview(std::vector<std::uint32_t>{1, 4}, true));
+        step(live.RecordOriginals({{2, std::string("tw\0o \"\xC3\xA9\"", 9)}}));
+        e.Insert(0);  // every state moves up one
+        live.InsertEntries(0, 1);
+        // Entry 3 (once 2) deleted with its state, and the deletion undone.
+        e.Delete({{3, 3}});
+        const std::vector<tlk::EntryState> removed = live.EraseEntries(3, 1);
+        e.UndoDelete();
+        live.InsertEntries(3, 1);
+        live.Assign(removed);
+        step(std::vector<tlk::EntryState>(removed), true);
+        step(live.ClearOriginals(std::vector<std::uint32_t>{1}));
+        step(live.SetReview(std::vector<std::uint32_t>{5}, false));
+        e.Delete({{6, 6}});  // old entry 5, with no state
+        live.EraseEntries(6, 1);
+        journal = e.Writer().Path();
+        e.Writer().Close();
+    }
+    JournalReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(journal, &error)) << error;
+    EXPECT_TRUE(reader.HasStateSteps());
+    tlk::TranslationState replayed = onDisk;
+    TTLK table;
+    ASSERT_TRUE(reader.Recover(table, &error, &replayed)) << error;
+    auto all = [](const tlk::TranslationState &s) {
+        return std::vector<tlk::EntryState>(s.Entries().begin(), s.Entries().end());
+    };
+    EXPECT_EQ(all(replayed), all(live));
+    EXPECT_EQ(table.LoadedCount(), 6u);
+    // Without a state to replay onto, the same table comes back.
+    const std::string &withState = dir.File("with-state.tlk");
+    table.SaveTable(withState.c_str());
+    EXPECT_EQ(Recovered(dir, journal, "plain.tlk"), ReadBytes(withState));
+}
