@@ -117,6 +117,12 @@ TCheckCommands::TCheckCommands(TTableDocument &document, TReferenceCommands &ref
     connect(&document, &TTableDocument::openChanged, this, [this](bool open) {
         if (!open) ignoredFile_.Clear();
     });
+    connect(&document, &TTableDocument::stateChanged, this,
+            [this](const std::vector<std::uint32_t> &entries) {
+                std::vector<TLKRange> rows;
+                for (const std::uint32_t entry : entries) rows.push_back({entry, entry});
+                if (!rows.empty()) Recheck(rows);
+            });
     connect(&document, &TTableDocument::changed, this, [this](const TTableChange &change) {
         if (change.kind == TTableChange::Changed)
             Recheck(change.rows);
@@ -165,6 +171,8 @@ void TCheckCommands::Rebuild() {
     if (reference != nullptr && document_.IsOpen()) {
         checker_ = std::make_unique<tlk::TranslationChecker>(options_, document_.Page(),
                                                              reference_.Page());
+        // What each translation was confirmed from: the original-changed check.
+        checker_->SetState(&document_.State());
         if (!checker_->IsValid()) {
             const QString error = QString::fromStdString(checker_->Error());
             checker_.reset();

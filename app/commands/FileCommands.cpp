@@ -90,7 +90,14 @@ void TFileCommands::OpenRecentFile(const QString &path) {
 void TFileCommands::LoadFile(const QString &path) {
     status_.SetText(0, QStringLiteral("Loading..."));
     window_->repaint();
-    if (document_.Open(path)) Recent->Add(path);
+    if (document_.Open(path)) {
+        Recent->Add(path);
+        if (!document_.StateError().isEmpty())
+            gui::ShowMessage(gui::ErrorBox(
+                QStringLiteral("The state file beside the table cannot be read, so the table is "
+                               "open without it and the file is left as it is:\n%1")
+                    .arg(document_.StateError())));
+    }
     status_.SetText(0, QStringLiteral("Ready"));
 }
 

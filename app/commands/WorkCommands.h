@@ -20,13 +20,25 @@ class TWorkCommands : public QObject {
 public:
     enum Kind : unsigned {
         Untranslated = 1u << 0,
-        WithFindings = 1u << 1,
-        AllKinds = Untranslated | WithFindings,
+        WithFindings = 1u << 1,  // the original having changed among them
+        NeedsReview = 1u << 2,
+        AllKinds = Untranslated | WithFindings | NeedsReview,
     };
 
     TWorkCommands(TTableDocument &document, TReferenceCommands &reference, TCheckCommands &checks,
                   TEntryCommands &entries, TStatusPanels &status, TListView *list, QAction *next,
                   QAction *previous, QWidget *window);
+
+    // Edit › Needs review (the selection's entries, set or cleared as one step), Mark as
+    // translated (their originals recorded as what they were translated from), and Mark
+    // all translated entries as translated from this reference (the baseline of a table
+    // translated before its state was kept).
+    void SetStateActions(QAction *review, QAction *translated, QAction *allTranslated);
+    void ToggleReview(const std::vector<std::uint32_t> &entries);
+    void MarkTranslated(const std::vector<std::uint32_t> &entries);
+    void MarkAllTranslated();
+    // The selected rows' entries, ascending.
+    std::vector<std::uint32_t> SelectedEntries() const;
 
     // The kinds that count (a set of Kind), remembered.
     unsigned Kinds() const { return kinds_; }

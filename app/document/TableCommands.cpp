@@ -7,6 +7,11 @@
 TTableCommand::TTableCommand(TTableDocument &document, const QString &text)
     : QUndoCommand(text), document_(document), table_(document.Table()) {}
 
+void TTableCommand::Announce(const TTableChange &change) {
+    document_.MoveStates(change, &removedStates_);
+    document_.Announce(change);
+}
+
 void TTableCommand::redo() {
     if (done_) {
         TTableChange change{TTableChange::Changed, {}};
@@ -17,7 +22,7 @@ void TTableCommand::redo() {
         }
         if (change.kind != TTableChange::Replaced) table_.RestoreChangeFlags(after_);
         change.replayed = true;
-        document_.Announce(change);
+        Announce(change);
         document_.Replayed(text(), false);
         return;
     }
@@ -35,7 +40,7 @@ void TTableCommand::redo() {
     }
     if (!changed) setObsolete(true);
     // Whatever it did change, the views follow, even when an error is to come.
-    if (touched_) document_.Announce(change);
+    if (touched_) Announce(change);
     if (!ok) document_.StepFailed(error, false);
 }
 
@@ -52,7 +57,7 @@ void TTableCommand::undo() {
     if (change.kind != TTableChange::Replaced) table_.RestoreChangeFlags(before_);
     change.replayed = true;
     change.undo = true;
-    document_.Announce(change);
+    Announce(change);
     document_.Replayed(text(), true);
 }
 
@@ -159,4 +164,34 @@ TTableChange TReplaceTableCommand::Apply(bool) {
     TTableChange change{TTableChange::Replaced, {}};
     change.tableId = id_;
     return change;
+}
+
+TStateCommand::TStateCommand(TTableDocument &document, const QString &text, Change change)
+    : QUndoCommand(text), document_(document), change_(std::move(change)) {}
+
+void TStateCommand::redo() {
+    if (done_) {
+        other_ = document_.AssignStates(std::move(other_));
+        return;
+    }
+    done_ = true;
+    tlk::TranslationState &state = document_.StateForSteps();
+    other_ = change_(state);
+    // Nothing that was not so already: no step.
+    std::vector<std::uint32_t> entries;
+    bool changed = false;
+    for (const tlk::EntryState &before : other_) {
+        entries.push_back(before.index);
+        const tlk::EntryState *now = state.Find(before.index);
+        changed = changed || (now == nullptr ? !before.Empty() : !(*now == before));
+    }
+    if (!changed) {
+        setObsolete(true);
+        return;
+    }
+    document_.StatesChanged(entries);
+}
+
+void TStateCommand::undo() {
+    other_ = document_.AssignStates(std::move(other_));
 }

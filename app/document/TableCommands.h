@@ -11,6 +11,7 @@
 
 #include "app/document/TableChange.h"
 #include "tlk/TTLK.h"
+#include "translation/TranslationState.h"
 
 class TTableDocument;
 
@@ -36,8 +37,28 @@ protected:
     bool touched_ = false;
 
 private:
+    void Announce(const TTableChange &change);
+
     TLKChangeFlags before_{};
     TLKChangeFlags after_{};
+    bool done_ = false;
+    // The states of entries this step took out, put back when they come back.
+    std::vector<tlk::EntryState> removedStates_;
+};
+
+// A change of the per-entry state alone ("needs review", an original confirmed): it swaps
+// the states it replaced with the document's on undo and redo.
+class TStateCommand : public QUndoCommand {
+public:
+    using Change = std::function<std::vector<tlk::EntryState>(tlk::TranslationState &)>;
+    TStateCommand(TTableDocument &document, const QString &text, Change change);
+    void undo() override;
+    void redo() override;
+
+private:
+    TTableDocument &document_;
+    Change change_;
+    std::vector<tlk::EntryState> other_;
     bool done_ = false;
 };
 

@@ -131,14 +131,34 @@ bool TTableDocument::Open(const QString &path) {
         CheckModified();
         return false;
     }
+    // The state beside it; a damaged file is left alone and the table opens without it.
+    state_.Clear();
+    stateError_.clear();
+    tlk::StateFileError stateError;
+    const std::string statePath = tlk::TranslationState::PathFor(fileName_.toStdString());
+    if (!state_.Load(statePath, &stateError)) {
+        state_.Clear();
+        stateError_ = QString::fromStdString(stateError.Describe());
+    }
     Announce({TTableChange::Replaced, {}});
     CheckModified();
     Q_EMIT opened(path);
     return true;
 }
 
+bool TTableDocument::SaveState(const QByteArray &tablePath) {
+    // Never over a file that could not be read: what it holds would be lost.
+    if (!stateError_.isEmpty() && tablePath == fileName_) return true;
+    std::string error;
+    if (state_.Save(tlk::TranslationState::PathFor(tablePath.toStdString()), &error)) return true;
+    Fail(QString::fromStdString(error));
+    return false;
+}
+
 void TTableDocument::Close() {
     table_.CloseTable();
+    state_.Clear();
+    stateError_.clear();
     undo_->clear();
     Announce({TTableChange::Replaced, {}});
     CheckModified();
@@ -151,6 +171,9 @@ bool TTableDocument::Save() {
         Fail(error);
         return false;
     }
+    // The table is saved; a state file that could not be written says so, and the
+    // changes stay unsaved.
+    if (!SaveState(fileName_)) return false;
     undo_->setClean();
     CheckModified();
     Q_EMIT saved(FilePath());
@@ -164,6 +187,7 @@ bool TTableDocument::SaveAs(const QString &path) {
         Fail(error);
         return false;
     }
+    if (!SaveState(name)) return false;
     if (fileName_.isEmpty()) {
         // An imported table saved for the first time becomes that file: Save writes
         // there from now on, as after Open.
@@ -200,6 +224,60 @@ bool TTableDocument::EditText(std::uint32_t index, const QByteArray &text) {
             table.SetUnk1(index, !text.isEmpty() ? 7 : hasMisc ? 6 : 0);
         },
         true));
+}
+
+bool TTableDocument::SetReview(std::vector<std::uint32_t> entries, bool on) {
+    if (entries.empty()) return true;
+    const QString name = on ? QStringLiteral("Needs review (%1)").arg(EntriesText(entries.size()))
+                            : QStringLiteral("Reviewed (%1)").arg(EntriesText(entries.size()));
+    return Push(new TStateCommand(*this, name,
+                                  [entries = std::move(entries), on](tlk::TranslationState &state) {
+                                      return state.SetReview(entries, on);
+                                  }));
+}
+
+bool TTableDocument::RecordOriginals(std::vector<std::pair<std::uint32_t, std::string>> originals,
+                                     const QString &stepName) {
+    if (originals.empty()) return true;
+    return Push(new TStateCommand(*this, stepName,
+                                  [originals = std::move(originals)](tlk::TranslationState &state) {
+                                      return state.RecordOriginals(originals);
+                                  }));
+}
+
+std::vector<tlk::EntryState> TTableDocument::AssignStates(std::vector<tlk::EntryState> states) {
+    std::vector<std::uint32_t> entries;
+    entries.reserve(states.size());
+    for (const tlk::EntryState &state : states) entries.push_back(state.index);
+    std::vector<tlk::EntryState> before = state_.Assign(std::move(states));
+    StatesChanged(entries);
+    return before;
+}
+
+void TTableDocument::StatesChanged(const std::vector<std::uint32_t> &entries) {
+    // A change of state is a change of the document: the save question asks about it.
+    TLKChangeFlags flags = table_.GetChangeFlags();
+    flags.Modified = true;
+    table_.RestoreChangeFlags(flags);
+    Q_EMIT stateChanged(entries);
+}
+
+void TTableDocument::MoveStates(const TTableChange &change, std::vector<tlk::EntryState> *removed) {
+    if (change.kind == TTableChange::Inserted) {
+        for (const TLKRange &run : change.rows)
+            state_.InsertEntries(run.First, run.Last - run.First + 1);
+        if (!removed->empty()) {
+            state_.Assign(std::move(*removed));
+            removed->clear();
+        }
+    } else if (change.kind == TTableChange::Removed) {
+        for (auto run = change.rows.rbegin(); run != change.rows.rend(); ++run) {
+            std::vector<tlk::EntryState> gone =
+                state_.EraseEntries(run->First, run->Last - run->First + 1);
+            for (tlk::EntryState &state : gone)
+                if (!state.Empty()) removed->push_back(std::move(state));
+        }
+    }
 }
 
 bool TTableDocument::Clear(std::uint32_t index) {

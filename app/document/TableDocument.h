@@ -15,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "tlk/TTLK.h"
 #include "tlk/TableSearch.h"
+#include "translation/TranslationState.h"
 
 class QUndoCommand;
 class QUndoStack;
@@ -83,7 +84,27 @@ public:
     // The whole table replaced by one recovered for the same file, as one step.
     void Restore(std::unique_ptr<TTLK> table, const QString &stepName);
 
+    // The per-entry state beside the table (needs review, the original a translation was
+    // confirmed from), read with the table from FILE.state.jsonl and written with it.
+    const tlk::TranslationState &State() const { return state_; }
+    // Why the state file beside the opened table could not be read (empty when it
+    // could): the table is then edited without it, and the file is never written over.
+    const QString &StateError() const { return stateError_; }
+    // "Needs review" set or cleared on entries, as one step.
+    bool SetReview(std::vector<std::uint32_t> entries, bool on);
+    // The translations of entries confirmed from these originals (UTF-8), as one step.
+    bool RecordOriginals(std::vector<std::pair<std::uint32_t, std::string>> originals,
+                         const QString &stepName);
+
     // ---- For the undo steps ----
+    // States put in place whole; returns those they replaced.
+    std::vector<tlk::EntryState> AssignStates(std::vector<tlk::EntryState> states);
+    tlk::TranslationState &StateForSteps() { return state_; }
+    // A step changed these entries' states: the document is modified, the views hear.
+    void StatesChanged(const std::vector<std::uint32_t> &entries);
+    // Entries inserted or removed by a step: their states move with them. Those of removed
+    // entries are added to *removed; after an insert, *removed is put back and emptied.
+    void MoveStates(const TTableChange &change, std::vector<tlk::EntryState> *removed);
     // Announces what a step did to the table.
     void Announce(const TTableChange &change);
     // Announces that the step of that name was undone or redone.
@@ -116,6 +137,8 @@ Q_SIGNALS:
     void stepReplayed(const QString &stepName, bool undone);
     // The text of an error an operation or a step met.
     void failed(const QString &text);
+    // The state of these entries changed (a step, its undo or redo).
+    void stateChanged(const std::vector<std::uint32_t> &entries);
 
 private:
     bool Push(QUndoCommand *step);
@@ -123,7 +146,11 @@ private:
     void CheckModified();
     void CheckOpenAndName();
 
+    bool SaveState(const QByteArray &tablePath);
+
     TTLK table_;
+    tlk::TranslationState state_;
+    QString stateError_;
     QByteArray fileName_;  // the table keeps a pointer to these bytes
     platform::CodePage page_;
     QUndoStack *undo_;

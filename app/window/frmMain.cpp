@@ -150,6 +150,14 @@ void TfrmMain::CreateMenus() {
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     Edit1->addAction(Undo1);
     Edit1->addAction(Redo1);
+    Edit1->addSeparator();
+    NeedsReview1 =
+        AddItem(Edit1, "NeedsReview1", "Needs review", {QKeySequence(Qt::CTRL | Qt::Key_U)});
+    MarkTranslated1 = AddItem(Edit1, "MarkTranslated1", "Mark as translated",
+                              {QKeySequence(Qt::CTRL | Qt::Key_M)});
+    MarkAllTranslated1 =
+        AddItem(Edit1, "MarkAllTranslated1",
+                "Mark all translated entries as translated from this reference", {});
 
     Find1 = AddItem(Search1, "Find1", "Find", {QKeySequence(Qt::Key_F7)});
     FindNext1 = AddItem(Search1, "FindNext1", "Find Next", {QKeySequence(Qt::Key_F3)});
@@ -296,7 +304,11 @@ void TfrmMain::CreateChecks() {
 void TfrmMain::CreateTranslationPane() {
     Work = new TWorkCommands(*Document, *References, *Checks, *Entries, *Status, ListView1,
                              NextNeedingWork1, PreviousNeedingWork1, this);
+    Work->SetStateActions(NeedsReview1, MarkTranslated1, MarkAllTranslated1);
     Translation = new TTranslationPane(*Document, *Checks, *Entries, *Work, ListView1);
+    // Done and next: the translation confirmed from the original it shows.
+    connect(Translation, &TTranslationPane::confirmed, Work,
+            [this](std::uint32_t entry) { Work->MarkTranslated({entry}); });
     Translation->SetSpelling(Spelling);
     Memory = new TMemoryCommands(*Document, *References, *Status, TranslationMemory1, this);
     Translation->SetMemory(Memory);

@@ -141,6 +141,9 @@ public:
     TWorkCommands *Work = nullptr;
     TMemoryCommands *Memory = nullptr;
     QAction *TranslationMemory1 = nullptr;  // File, Translation memory...
+    QAction *NeedsReview1 = nullptr;        // Edit, Needs review (Ctrl+U)
+    QAction *MarkTranslated1 = nullptr;     // Edit, Mark as translated
+    QAction *MarkAllTranslated1 = nullptr;  // Edit, Mark all translated entries ...
     // Shortcuts to what the controllers hold.
     TReplaceCommands *Replacer = nullptr;
     TTableTransfer *Transfer = nullptr;

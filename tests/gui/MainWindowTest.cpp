@@ -111,7 +111,13 @@ TEST_F(EditorTest, MenusCarryTheirCaptionsAndShortcutsInOrder) {
                                           {"Delete Entry(s)", "Del"},
                                           {"", ""},
                                           {"Undo", "Ctrl+Z"},
-                                          {"Redo", "Ctrl+Y"}}));
+                                          {"Redo", "Ctrl+Y"},
+                                          {"", ""},
+                                          {"Needs review", "Ctrl+U"},
+                                          {"Mark as translated", "Ctrl+M"},
+                                          {"Mark all translated entries as translated from "
+                                           "this reference",
+                                           ""}}));
     EXPECT_EQ(items(main_->Search1), (Items{{"Find", "F7"},
                                             {"Find Next", "F3"},
                                             {"Go to...", "F5"},

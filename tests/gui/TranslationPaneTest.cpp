@@ -12,6 +12,7 @@
 #include <QUndoStack>
 
 #include "EditorFixture.h"
+#include "app/commands/CheckCommands.h"
 #include "app/commands/MemoryCommands.h"
 #include "app/commands/SpellCommands.h"
 #include "app/commands/WorkCommands.h"
@@ -339,6 +340,75 @@ TEST_F(MemoryPaneTest, AMatchIsShownAndPutInWithItsKeyAndTypingUndoesIt) {
     QApplication::processEvents();
     EXPECT_EQ(pane_->Entry(), 0);
     EXPECT_EQ(pane_->MatchTranslations(), QStringList{"Nimm das Schwert zur Wache."});
+}
+
+}  // namespace
+
+namespace {
+
+// What each entry was translated from, kept beside the table: a new version of the
+// original brings back exactly the entries it changed.
+TEST_F(TranslationPaneTest, StateIsKeptBesideTheTableAndANewOriginalBringsBackTheChangedEntries) {
+    Trigger("MarkAllTranslated1");  // entries 0, 1 and 4 are translated
+    ClickRow(3);
+    Press(Qt::Key_U, Qt::ControlModifier);  // needs review
+    EXPECT_TRUE(main_->Document->State().NeedsReview(3));
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(main_->Document->State().NeedsReview(3));
+    Press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(main_->Document->State().NeedsReview(3));
+    ASSERT_NE(main_->Document->State().Original(0), nullptr);
+    EXPECT_EQ(*main_->Document->State().Original(0), "Take the sword.");
+    EXPECT_EQ(main_->Document->State().Original(2), nullptr);  // the same as the original
+    // Entry 3 translated and confirmed in the pane.
+    Focus(3);
+    Type("Das Tor ist offen.");
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_NE(main_->Document->State().Original(3), nullptr);
+    EXPECT_TRUE(main_->HasUnsavedChanges());
+    boxes_.QueueAnswer(gui::MsgResult::Yes);
+    Trigger("Save1");
+    const std::string state = ReadBytes(path_ + ".state.jsonl");
+    EXPECT_NE(state.find("\"index\":3"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"review\":true"), std::string::npos) << state;
+
+    // The next version of the original changes entries 0 and 3.
+    std::vector<TlkEntry> next = Original();
+    next[0].text = "Take the axe.";
+    next[3].text = "The gate is shut.";
+    Trigger("Close1");
+    Open(path_);
+    EXPECT_TRUE(main_->Document->State().NeedsReview(3));
+    files_.QueueFile(QString::fromStdString(WriteTable("en2.tlk", next)));
+    WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
+    Trigger("CompareWith1");
+    std::vector<std::uint32_t> changed;
+    for (const tlk::Finding &finding : main_->Checks->Findings())
+        if (finding.check == tlk::CheckId::OriginalChanged) changed.push_back(finding.index);
+    EXPECT_EQ(changed, (std::vector<std::uint32_t>{0, 3}));
+    // Confirmed again, the finding goes.
+    ClickRow(0);
+    Trigger("MarkTranslated1");
+    changed.clear();
+    for (const tlk::Finding &finding : main_->Checks->Findings())
+        if (finding.check == tlk::CheckId::OriginalChanged) changed.push_back(finding.index);
+    EXPECT_EQ(changed, (std::vector<std::uint32_t>{3}));
+}
+
+TEST_F(TranslationPaneTest, ADamagedStateFileLeavesTheTableOpenAndIsNotWrittenOver) {
+    Trigger("Close1");
+    WriteBytes(path_ + ".state.jsonl", "{\"index\":1,\"review\":tru}\n");
+    Open(path_);
+    EXPECT_TRUE(main_->Document->IsOpen());
+    EXPECT_NE(main_->Document->StateError().indexOf(":1:"), -1)
+        << main_->Document->StateError().toStdString();
+    ASSERT_FALSE(boxes_.shown.empty());
+    EXPECT_NE(boxes_.shown.back().text.indexOf("state"), -1);
+    ClickRow(1);
+    Press(Qt::Key_U, Qt::ControlModifier);
+    boxes_.QueueAnswer(gui::MsgResult::Yes);
+    Trigger("Save1");
+    EXPECT_EQ(ReadBytes(path_ + ".state.jsonl"), "{\"index\":1,\"review\":tru}\n");
 }
 
 }  // namespace
