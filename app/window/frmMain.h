@@ -37,6 +37,9 @@ class TTableTransfer;
 class TTranslationPane;
 class TWorkCommands;
 class TMemoryCommands;
+class TProgressCommands;
+class TProgressStrip;
+class TProgressWindow;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -141,6 +144,10 @@ public:
     TWorkCommands *Work = nullptr;
     TMemoryCommands *Memory = nullptr;
     QAction *TranslationMemory1 = nullptr;  // File, Translation memory...
+    QAction *Progress1 = nullptr;           // View, Progress
+    TProgressCommands *Progress = nullptr;
+    TProgressStrip *ProgressStrip = nullptr;
+    TProgressWindow *ProgressWindow = nullptr;
     // Shortcuts to what the controllers hold.
     TReplaceCommands *Replacer = nullptr;
     TTableTransfer *Transfer = nullptr;
