@@ -125,7 +125,8 @@ void TProgressCommands::Add(std::uint32_t entry, int sign) {
     const std::int64_t words = words_[entry];
     const bool translated = (kinds & TWorkCommands::Untranslated) == 0;
     const auto add = [sign](auto &total, bool counts, std::int64_t by = 1) {
-        if (counts) total = static_cast<std::remove_reference_t<decltype(total)>>(total + sign * by);
+        if (counts)
+            total = static_cast<std::remove_reference_t<decltype(total)>>(total + sign * by);
     };
     add(counts_.words, true, words);
     add(counts_.translated, translated);
@@ -167,8 +168,7 @@ void TProgressCommands::Slice() {
             ++looked_;
         }
         ++done;
-        if (done >= mostPerSlice_ || ((done & 255u) == 0 && clock.nsecsElapsed() >= SliceNs))
-            break;
+        if (done >= mostPerSlice_ || ((done & 255u) == 0 && clock.nsecsElapsed() >= SliceNs)) break;
     }
     if (made_ < count || looked_ < count) return;
     timer_->stop();

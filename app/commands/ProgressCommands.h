@@ -23,8 +23,8 @@ struct TTableChange;
 // untranslated entry may have findings too.
 struct TProgressCounts {
     std::uint32_t entries = 0;
-    std::uint32_t translated = 0;    // not untranslated
-    std::uint64_t words = 0;         // of the originals (the entry's own text past them)
+    std::uint32_t translated = 0;  // not untranslated
+    std::uint64_t words = 0;       // of the originals (the entry's own text past them)
     std::uint64_t translatedWords = 0;
     std::uint32_t untranslated = 0;
     std::uint32_t withFindings = 0;  // entries with findings

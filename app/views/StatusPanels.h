@@ -1,8 +1,8 @@
 #pragma once
 // The status bar: panel 0 says what the program is doing, panel 1 the entry count, and
 // after them the Modified mark, the code page (with a one-click use of a suggested
-// page), the result of the last command and how far the translation is. The count and the marks follow the
-// document.
+// page), the result of the last command and how far the translation is. The count and the marks
+// follow the document.
 #include <QObject>
 #include <QString>
 

@@ -197,8 +197,9 @@ int main(int argc, char **argv) {
         const auto [total, longest] = RunUntil(t, idle);
         commitSettled.push_back(total);
         commitLongest.push_back(longest);
-        if (frmMain->Document->Table().TextView(static_cast<std::uint32_t>(row)).rfind(
-                "Translated in the bench", 0) != 0) {
+        if (frmMain->Document->Table()
+                .TextView(static_cast<std::uint32_t>(row))
+                .rfind("Translated in the bench", 0) != 0) {
             std::fprintf(stderr, "tlk_progress_bench: the commit was not stored\n");
             return 1;
         }

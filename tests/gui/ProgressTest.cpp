@@ -39,9 +39,8 @@ protected:
         Trigger("CompareWith1");
     }
     void WaitCounted() {
-        for (int i = 0; i < 10000 && (main_->Progress->IsCounting() ||
-                                      main_->ProgressStrip->IsBusy());
-             ++i)
+        for (int i = 0;
+             i < 10000 && (main_->Progress->IsCounting() || main_->ProgressStrip->IsBusy()); ++i)
             QApplication::processEvents();
         ASSERT_FALSE(main_->Progress->IsCounting());
     }
@@ -136,8 +135,9 @@ TEST_F(ProgressTest, TheStripMarksEntriesThatNeedWorkAndAClickGoesThere) {
     ASSERT_TRUE(strip->isVisible());
     ASSERT_GT(strip->height(), 6 * 4);
     // Each row's band shows its kinds, coloured by the most pressing.
-    const unsigned expected[] = {0, TWorkCommands::WithFindings, TWorkCommands::Untranslated,
-                                 TWorkCommands::Untranslated, 0, TWorkCommands::Untranslated};
+    const unsigned expected[] = {
+        0, TWorkCommands::WithFindings, TWorkCommands::Untranslated, TWorkCommands::Untranslated,
+        0, TWorkCommands::Untranslated};
     for (int row = 0; row < 6; ++row)
         EXPECT_EQ(strip->KindsAt(MiddleOf(row)) & ~TWorkCommands::WithFindings,
                   expected[row] & ~TWorkCommands::WithFindings)
@@ -155,8 +155,7 @@ TEST_F(ProgressTest, TheStripMarksEntriesThatNeedWorkAndAClickGoesThere) {
 
     // Under a filter the strip follows the list's rows: "Ha" leaves entry 1 alone.
     main_->FilterBar1->FilterEdit->setText(QStringLiteral("Hallo"));
-    for (int i = 0; i < 1000 && main_->FilterBar1->IsRunning(); ++i)
-        QApplication::processEvents();
+    for (int i = 0; i < 1000 && main_->FilterBar1->IsRunning(); ++i) QApplication::processEvents();
     WaitCounted();
     ASSERT_EQ(main_->ListView1->ItemCount(), 1);
     EXPECT_NE(strip->KindsAt(strip->height() / 2) & TWorkCommands::WithFindings, 0u);
