@@ -47,17 +47,24 @@ void TWorkCommands::SetKinds(unsigned kinds) {
 }
 
 bool TWorkCommands::NeedsWork(std::uint32_t entry) const {
+    return (KindsOf(entry) & kinds_) != 0;
+}
+
+unsigned TWorkCommands::KindsOf(std::uint32_t entry) const {
     const TTLK &table = document_.Table();
-    if (entry >= document_.Count()) return false;
-    if ((kinds_ & Untranslated) != 0) {
-        // Without a reference, an empty text is all that says "not translated yet".
-        if (table.TextView(entry).empty()) return true;
+    if (entry >= document_.Count()) return 0;
+    unsigned kinds = 0;
+    // Without a reference, an empty text is all that says "not translated yet".
+    if (table.TextView(entry).empty()) {
+        kinds |= Untranslated;
+    } else {
         const tlk::ReferenceCompare *compare = reference_.Compare();
         if (compare != nullptr && compare->StateOf(table, entry) == tlk::ReferenceState::Same)
-            return true;
+            kinds |= Untranslated;
     }
-    if ((kinds_ & NeedsReview) != 0 && document_.State().NeedsReview(entry)) return true;
-    return (kinds_ & WithFindings) != 0 && checks_.EntryHas(entry, nullptr);
+    if (document_.State().NeedsReview(entry)) kinds |= NeedsReview;
+    if (checks_.EntryHas(entry, nullptr)) kinds |= WithFindings;
+    return kinds;
 }
 
 void TWorkCommands::SetStateActions(QAction *review, QAction *translated, QAction *allTranslated) {

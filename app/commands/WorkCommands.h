@@ -44,6 +44,9 @@ public:
     unsigned Kinds() const { return kinds_; }
     void SetKinds(unsigned kinds);
     bool NeedsWork(std::uint32_t entry) const;
+    // Every kind of work the entry needs (a set of Kind), whichever the user counts: the
+    // one place that says what an entry needs, for the progress figures as for the keys.
+    unsigned KindsOf(std::uint32_t entry) const;
     // The first row after (step 1) or before (step -1) row whose entry needs work, or -1.
     int RowNeedingWork(int row, int step) const;
     // Makes that row current (and gives the list the focus with takeFocus); false, with a

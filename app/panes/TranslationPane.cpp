@@ -15,6 +15,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "app/commands/CheckCommands.h"
@@ -450,10 +451,15 @@ void TTranslationPane::Revert() {
 }
 
 void TTranslationPane::DoneAndNext() {
-    if (entry_ < 0 || !Commit()) return;
+    if (entry_ < 0) return;
     const int entry = entry_;
-    Q_EMIT confirmed(static_cast<std::uint32_t>(entry));
-    if (!work_.Go(1, false)) return;
+    // The text and what it was translated from are stored as one step, undone as one.
+    const bool typed = HasTypedText();
+    if (typed) document_.UndoStack()->beginMacro(QStringLiteral("Edit entry %1").arg(entry));
+    const bool stored = Commit();
+    if (stored) Q_EMIT confirmed(static_cast<std::uint32_t>(entry));
+    if (typed) document_.UndoStack()->endMacro();
+    if (!stored || !work_.Go(1, false)) return;
     Follow();
     TextBox->setFocus();
 }

@@ -47,6 +47,12 @@ TStatusPanels::TStatusPanels(QStatusBar *bar, TTableDocument &document)
     PanelMessage->setFixedHeight(16);
     PanelMessage->setTextFormat(Qt::PlainText);
     bar->addPermanentWidget(PanelMessage);
+    PanelProgress = new QLabel(bar);
+    PanelProgress->setObjectName(QStringLiteral("ProgressPanel"));
+    PanelProgress->setFixedHeight(16);
+    PanelProgress->setTextFormat(Qt::PlainText);
+    PanelProgress->setVisible(false);
+    bar->addPermanentWidget(PanelProgress);
 
     connect(UseSuggested, &QPushButton::clicked, this, [this] {
         const QString name = suggested_;
@@ -98,6 +104,15 @@ void TStatusPanels::SetText(int panel, const QString &text) {
 
 void TStatusPanels::ShowMessage(const QString &text) {
     PanelMessage->setText(text);
+}
+
+void TStatusPanels::ShowProgress(const QString &text) {
+    PanelProgress->setText(text);
+    PanelProgress->setVisible(!text.isEmpty());
+}
+
+QString TStatusPanels::ProgressText() const {
+    return PanelProgress->text();
 }
 
 void TStatusPanels::ShowTotal() {

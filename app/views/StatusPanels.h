@@ -1,8 +1,8 @@
 #pragma once
 // The status bar: panel 0 says what the program is doing, panel 1 the entry count, and
 // after them the Modified mark, the code page (with a one-click use of a suggested
-// page) and the result of the last command. The count and the marks follow the
-// document.
+// page), the result of the last command and how far the translation is. The count and the marks
+// follow the document.
 #include <QObject>
 #include <QString>
 
@@ -24,6 +24,9 @@ public:
     // The page the table's bytes look written in, offered beside the one in use; empty
     // takes the offer away.
     void SuggestCodePage(const QString &name);
+    // How far the translation is, in a panel of its own after the others; empty hides it.
+    void ShowProgress(const QString &text);
+    QString ProgressText() const;
 
     QLabel *Panel0 = nullptr;
     QLabel *Panel1 = nullptr;
@@ -31,6 +34,7 @@ public:
     QLabel *PanelCodePage = nullptr;
     QPushButton *UseSuggested = nullptr;
     QLabel *PanelMessage = nullptr;
+    QLabel *PanelProgress = nullptr;
 
 Q_SIGNALS:
     // The user took the suggested page.

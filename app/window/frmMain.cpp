@@ -26,6 +26,7 @@
 #include "app/commands/WorkCommands.h"
 #include "app/document/TableDocument.h"
 #include "app/panes/FindingsPane.h"
+#include "app/panes/ProgressViews.h"
 #include "app/panes/TranslationPane.h"
 #include "app/services/Settings.h"
 #include "app/views/CodePageMenu.h"
@@ -198,6 +199,7 @@ void TfrmMain::CreateMenus() {
     TranslationPane1->setCheckable(true);
     TranslateInPane1 =
         AddItem(View1, "TranslateInPane1", "Translate in the pane", {QKeySequence(Qt::Key_F2)});
+    Progress1 = AddItem(View1, "Progress1", "Progress", {});
     Spelling1 = MainMenu1->addMenu(QStringLiteral("S&pelling"));
     Spelling1->setObjectName(QStringLiteral("Spelling1"));
 
@@ -346,6 +348,10 @@ void TfrmMain::CreateTranslationPane() {
     });
     // The typed text is stored before the table is saved, closed or replaced.
     Files->SetPendingEdits([this] { return Translation->Commit(); });
+    Progress = new TProgressCommands(*Document, *References, *Checks, *Work, *Status, this);
+    ProgressStrip = new TProgressStrip(*Progress, *Work, *Entries, ListView1);
+    ProgressWindow = new TProgressWindow(*Progress, *Checks, this);
+    connect(Progress1, &QAction::triggered, ProgressWindow, &TProgressWindow::ShowWindow);
 }
 
 QString TfrmMain::ReferenceText(std::uint32_t entry) const {

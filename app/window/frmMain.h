@@ -37,6 +37,9 @@ class TTableTransfer;
 class TTranslationPane;
 class TWorkCommands;
 class TMemoryCommands;
+class TProgressCommands;
+class TProgressStrip;
+class TProgressWindow;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -144,6 +147,10 @@ public:
     QAction *NeedsReview1 = nullptr;        // Edit, Needs review (Ctrl+U)
     QAction *MarkTranslated1 = nullptr;     // Edit, Mark as translated
     QAction *MarkAllTranslated1 = nullptr;  // Edit, Mark all translated entries ...
+    QAction *Progress1 = nullptr;           // View, Progress
+    TProgressCommands *Progress = nullptr;
+    TProgressStrip *ProgressStrip = nullptr;
+    TProgressWindow *ProgressWindow = nullptr;
     // Shortcuts to what the controllers hold.
     TReplaceCommands *Replacer = nullptr;
     TTableTransfer *Transfer = nullptr;
