@@ -19,6 +19,7 @@ class TTLK;
 namespace tlk {
 
 class TextMatcher;
+class Glossary;
 
 enum class CheckId : std::uint8_t {
     Tokens,
@@ -37,8 +38,11 @@ enum class CheckId : std::uint8_t {
     // Words the table's dictionary does not know; found by SpellChecker (Spelling.h),
     // never by TranslationChecker.
     Spelling,
+    // Terms of the original that the translation does not render as its glossary says;
+    // only with CheckOptions::glossary.
+    Glossary,
 };
-constexpr std::size_t CheckKinds = 14;
+constexpr std::size_t CheckKinds = 15;
 using CheckSet = std::bitset<CheckKinds>;
 
 struct CheckInfo {
@@ -83,6 +87,8 @@ struct CheckOptions {
     // untranslated: a text made only of these words (UTF-8, any case), tokens, numbers
     // and punctuation may stay as the reference has it: names, "OK".
     std::vector<std::string> allowedUntranslated;
+    // glossary: the team's terms (Glossary.h); none, no glossary findings.
+    std::shared_ptr<const Glossary> glossary;
 };
 
 struct Finding {
