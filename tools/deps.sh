@@ -23,6 +23,8 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libicu-dev libpcre2-dev libdtl-dev rap
                 translate-toolkit
                 # spell-checking: Hunspell and the dictionaries the tests check with
                 libhunspell-dev hunspell-en-us hunspell-ru hunspell-pl hunspell-de-de
+                # glossaries in TBX
+                libxml2-dev
                 # the install test: the menu entry's and the file type's checkers
                 desktop-file-utils libxml2-utils shared-mime-info)
 

@@ -1,25 +1,25 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, build-fuzz) and runs them one after another,
-# each for an equal share of SECONDS (default 60): the loader and the JSON lines, CSV
-# and PO readers, or only the targets named. Each starts from its seeds in
-# fuzz/corpus/NAME (the loader's also from tests/data) with the tokens in
-# fuzz/NAME.dict. Exits non-zero when a fuzzer finds a crash, a leak or a broken round
-# trip; the input that caused it is kept in build-fuzz/artifacts/NAME/.
+# each for an equal share of SECONDS (default 60): the loader, the JSON lines, CSV
+# and PO readers and the glossary's CSV and TBX readers, or only the targets named.
+# Each starts from its seeds in fuzz/corpus/NAME (the loader's also from tests/data)
+# with the tokens in fuzz/NAME.dict. Exits non-zero when a fuzzer finds a crash, a leak
+# or a broken round trip; the input that caused it is kept in build-fuzz/artifacts/NAME/.
 #
-#   tools/fuzz.sh [SECONDS] [load|jsonl|csv|po]...
+#   tools/fuzz.sh [SECONDS] [load|jsonl|csv|po|glossary-csv|glossary-tbx]...
 set -euo pipefail
 
 seconds=${1:-60}
 case $seconds in
-  '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS] [load|jsonl|csv|po]..." >&2; exit 2 ;;
+  '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS] [load|jsonl|csv|po|glossary-csv|glossary-tbx]..." >&2; exit 2 ;;
 esac
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(load jsonl csv po); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(load jsonl csv po glossary-csv glossary-tbx); fi
 for name in "${targets[@]}"; do
   case $name in
-    load | jsonl | csv | po) ;;
-    *) echo "fuzz: no target $name (load, jsonl, csv, po)" >&2; exit 2 ;;
+    load | jsonl | csv | po | glossary-csv | glossary-tbx) ;;
+    *) echo "fuzz: no target $name (load, jsonl, csv, po, glossary-csv, glossary-tbx)" >&2; exit 2 ;;
   esac
 done
 share=$((seconds / ${#targets[@]}))
@@ -29,7 +29,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
 cd "$root"
 source tools/deps.sh
-install_missing cmake make pkg-config libicu-dev clang-14 libclang-rt-14-dev
+install_missing cmake make pkg-config libicu-dev libxml2-dev clang-14 libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
 fuzzers=()
 for name in "${targets[@]}"; do fuzzers+=("tlk_${name}_fuzzer"); done

@@ -1,6 +1,7 @@
 #include "translation/Glossary.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <unordered_map>
 
@@ -82,22 +83,32 @@ bool ParsePattern(std::string_view utf8, std::vector<char32_t> *chars, bool *sta
 
 struct Glossary::Prepared {
     std::vector<char32_t> folded, original;
+    std::vector<std::uint8_t> word;  // 1 where the character belongs to a word
     std::vector<std::size_t> start;  // each character's first code unit; then the end
 
     void Clear() {
         folded.clear();
         original.clear();
+        word.clear();
         start.clear();
     }
-    // One character at code unit `offset`; whitespace runs become one space, tokens one
-    // barrier.
+    // One character at code unit `offset`, with its lower case and whether it is a
+    // word's; whitespace runs become one space, tokens one barrier.
+    void Add(char32_t c, char32_t lower, bool isWord, std::size_t offset) {
+        if (c == ' ' || c == Barrier) {
+            if (!original.empty() && original.back() == c) return;
+            lower = c;
+            isWord = false;
+        }
+        original.push_back(c);
+        folded.push_back(lower);
+        word.push_back(isWord ? 1 : 0);
+        start.push_back(offset);
+    }
     void Add(char32_t c, std::size_t offset, bool inToken) {
         if (inToken) c = Barrier;
         if (IsSpace(c)) c = ' ';
-        if ((c == ' ' || c == Barrier) && !original.empty() && original.back() == c) return;
-        original.push_back(c);
-        folded.push_back(c == Barrier ? c : Fold(c));
-        start.push_back(offset);
+        Add(c, c == Barrier ? c : Fold(c), IsWord(c), offset);
     }
     void End(std::size_t offset) { start.push_back(offset); }
     std::size_t Size() const { return folded.size(); }
@@ -108,6 +119,7 @@ namespace {
 struct Pattern {
     std::vector<char32_t> original, folded;
     bool star = false;
+    bool wordEnd = false;  // its last character is a word's: the text's word must end there
     bool caseSensitive = false;
     std::uint32_t term = 0;
 };
@@ -120,6 +132,24 @@ struct Glossary::Trie {
     // the patterns that end there are outs [outStart[k], outStart[k + 1]). Node 0 is the root.
     std::vector<std::uint32_t> edgeStart, edgeChild, outStart, outs;
     std::vector<char32_t> edgeChar;
+    // The root's children again, by hash (open addressing, a power of two long): every
+    // word start looks there first, and most look no further.
+    struct RootSlot {
+        char32_t c = Barrier;
+        std::uint32_t child = NoNode;
+    };
+    std::vector<RootSlot> root;
+
+    static std::size_t Slot(char32_t c, std::size_t mask) {
+        return (static_cast<std::size_t>(c) * 0x9E3779B1u >> 7) & mask;
+    }
+    std::uint32_t RootChild(char32_t c) const {
+        const std::size_t mask = root.size() - 1;
+        for (std::size_t k = Slot(c, mask);; k = (k + 1) & mask) {
+            if (root[k].c == c) return root[k].child;
+            if (root[k].child == NoNode) return NoNode;
+        }
+    }
 
     void Build() {
         std::vector<std::map<char32_t, std::uint32_t>> children(1);
@@ -150,6 +180,14 @@ struct Glossary::Trie {
             outs.insert(outs.end(), ends[k].begin(), ends[k].end());
             outStart.push_back(static_cast<std::uint32_t>(outs.size()));
         }
+        std::size_t size = 16;
+        while (size < 2 * children[0].size()) size *= 2;
+        root.assign(size, RootSlot{});
+        for (const auto &[c, child] : children[0]) {
+            std::size_t k = Slot(c, size - 1);
+            while (root[k].child != NoNode) k = (k + 1) & (size - 1);
+            root[k] = {c, child};
+        }
     }
 
     std::uint32_t Child(std::uint32_t node, char32_t c) const {
@@ -166,21 +204,19 @@ struct Glossary::Trie {
     void Walk(const Prepared &text, Hit &&hit) const {
         const std::size_t n = text.Size();
         if (edgeStart.size() < 2 || edgeStart[1] == 0) return;  // no patterns
+        const char32_t *folded = text.folded.data();
+        const std::uint8_t *word = text.word.data();
         for (std::size_t i = 0; i < n; ++i) {
-            const char32_t first = text.folded[i];
-            if (first == ' ' || first == Barrier) continue;
             // Within a word no pattern starts: the whole word must match.
-            if (i > 0 && IsWord(first) && IsWord(text.folded[i - 1])) continue;
-            std::uint32_t node = 0;
-            for (std::size_t j = i; j < n; ++j) {
-                node = Child(node, text.folded[j]);
-                if (node == NoNode) break;
+            if (i > 0 && word[i] && word[i - 1]) continue;
+            std::uint32_t node = RootChild(folded[i]);
+            for (std::size_t j = i; node != NoNode;) {
                 for (std::uint32_t o = outStart[node]; o < outStart[node + 1]; ++o) {
                     const Pattern &p = patterns[outs[o]];
                     std::size_t end = j + 1;
                     if (p.star) {
-                        while (end < n && IsWord(text.folded[end])) ++end;
-                    } else if (end < n && IsWord(p.folded.back()) && IsWord(text.folded[end])) {
+                        while (end < n && word[end]) ++end;
+                    } else if (end < n && p.wordEnd && word[end]) {
                         continue;
                     }
                     if (p.caseSensitive &&
@@ -189,6 +225,8 @@ struct Glossary::Trie {
                         continue;
                     hit(outs[o], i, end);
                 }
+                if (++j == n || edgeStart[node] == edgeStart[node + 1]) break;
+                node = Child(node, folded[j]);
             }
         }
     }
@@ -221,14 +259,43 @@ Scratch &ThreadScratch() {
     return scratch;
 }
 
+// A page's bytes as the matcher reads them, worked out once per page and thread.
+struct PageChars {
+    std::string name;
+    std::array<char32_t, 256> original{}, folded{};
+    std::array<std::uint8_t, 256> word{};
+};
+
+const PageChars &CharsOf(const platform::CodePage &page) {
+    thread_local std::array<PageChars, 4> cache;
+    thread_local std::size_t next = 0;
+    for (const PageChars &chars : cache)
+        if (!chars.name.empty() && chars.name == page.Name()) return chars;
+    PageChars &chars = cache[next++ % cache.size()];
+    chars.name = page.Name();
+    for (int b = 0; b < 256; ++b) {
+        char32_t c = page.ToUnicode(static_cast<std::uint8_t>(b));
+        if (IsSpace(c)) c = ' ';
+        chars.original[b] = c;
+        chars.folded[b] = Fold(c);
+        chars.word[b] = IsWord(c) ? 1 : 0;
+    }
+    return chars;
+}
+
 void PrepareBytes(std::string_view text, const platform::CodePage &page,
                   std::span<const TextSpan> tokens, Glossary::Prepared *out) {
     out->Clear();
+    const PageChars &chars = CharsOf(page);
     std::size_t next = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         while (next < tokens.size() && tokens[next].offset + tokens[next].length <= i) ++next;
-        const bool inToken = next < tokens.size() && tokens[next].offset <= i;
-        out->Add(page.ToUnicode(static_cast<std::uint8_t>(text[i])), i, inToken);
+        if (next < tokens.size() && tokens[next].offset <= i) {
+            out->Add(Barrier, Barrier, false, i);
+            continue;
+        }
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        out->Add(chars.original[b], chars.folded[b], chars.word[b] != 0, i);
     }
     out->End(text.size());
 }
@@ -274,6 +341,7 @@ std::shared_ptr<const Glossary> Glossary::Make(std::vector<GlossaryTerm> terms,
         Pattern p;
         if (!ParsePattern(text, &p.original, &p.star, &why)) return false;
         for (const char32_t c : p.original) p.folded.push_back(Fold(c));
+        p.wordEnd = IsWord(p.original.back());
         p.caseSensitive = t.caseSensitive;
         p.term = term;
         trie.patterns.push_back(std::move(p));
