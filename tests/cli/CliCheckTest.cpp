@@ -211,10 +211,8 @@ TEST_F(CliCheck, FindingsAreIgnoredFromTheCommandLine) {
 
 TEST_F(CliCheck, AGlossaryChecksItsTermsAlone) {
     const std::string glossary = dir_.Write("terms.csv",
-                                            "term,translations,forbidden
-                                            "
-                                            "farewell,adieu,revoir*
-                                            "
+                                            "term,translations,forbidden\n"
+                                            "farewell,adieu,revoir*\n"
                                             "caf\xC3\xA9,caf\xC3\xA9\n");
     const Result r = Run({"check", table_, "--reference", reference_, "--checks", "glossary",
                           "--glossary", glossary});
