@@ -163,6 +163,17 @@ private:
             error_ = At(reader) + "entity references are not read in a glossary";
             return false;
         }
+        // A document that declares entities is refused as soon as its DOCTYPE is read.
+        if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
+            const xmlNodePtr node = xmlTextReaderCurrentNode(reader);
+            const auto *dtd = node != nullptr && node->type == XML_DTD_NODE
+                                  ? reinterpret_cast<const xmlDtd *>(node)
+                                  : nullptr;
+            if (dtd != nullptr && (dtd->entities != nullptr || dtd->pentities != nullptr)) {
+                error_ = At(reader) + "entity declarations are not read in a glossary";
+                return false;
+            }
+        }
         const char *local = Text(xmlTextReaderConstLocalName(reader));
         const std::string name = local != nullptr ? local : "";
         if (type == XML_READER_TYPE_ELEMENT) {

@@ -340,7 +340,7 @@ TEST(Glossary, TbxReadsNoExternalEntityAndRefusesEntityBombs) {
     std::string error;
     EXPECT_FALSE(tlk::ParseTbxGlossary(external, "g.tbx", {}, &terms, &error));
     EXPECT_EQ(error.find("SECRET"), std::string::npos);
-    EXPECT_NE(error.find("entity references are not read"), std::string::npos) << error;
+    EXPECT_NE(error.find("are not read in a glossary"), std::string::npos) << error;
 
     std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE martif [\n<!ENTITY a0 \"lol\">\n";
     for (int k = 1; k <= 10; ++k)
@@ -349,12 +349,14 @@ TEST(Glossary, TbxReadsNoExternalEntityAndRefusesEntityBombs) {
             for (int n = 0; n < 10; ++n) ten += "&a" + std::to_string(k - 1) + ";";
             return ten;
         }() + "\">\n";
-    bomb +=
-        "]>\n<martif xml:lang=\"en\"><text><body><termEntry><langSet xml:lang=\"en\">"
-        "<tig><term>&a10;</term></tig></langSet></termEntry></body></text></martif>";
-    // Expanded, &a10; would be ten billion characters.
-    EXPECT_FALSE(tlk::ParseTbxGlossary(bomb, "g.tbx", {}, &terms, &error));
-    EXPECT_NE(error.find("g.tbx:"), std::string::npos) << error;
+    bomb += "]>\n";
+    // Expanded, &a10; would be ten billion characters: in a text and in an attribute.
+    for (const char *use : {"<martif xml:lang=\"en\"><text><body><termEntry><langSet "
+                            "xml:lang=\"en\"><tig><term>&a10;</term></tig></langSet>",
+                            "<martif xml:lang=\"&a10;\"><text><body>"}) {
+        EXPECT_FALSE(tlk::ParseTbxGlossary(bomb + use, "g.tbx", {}, &terms, &error));
+        EXPECT_EQ(error.rfind("g.tbx:", 0), 0u) << error;
+    }
 }
 
 TEST(Glossary, EachTermsFindingIsSetAsideAlone) {
