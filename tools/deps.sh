@@ -18,13 +18,11 @@ install_missing() {
 # What building the program and its tests needs.
 # gettext (msgfmt) and python3 are the tests' second readers of PO and CSV;
 # translate-toolkit is the other family of PO tools the PO we write must pass through.
-BUILD_PACKAGES=(g++ make cmake pkg-config libicu-dev libpcre2-dev libdtl-dev rapidjson-dev
+BUILD_PACKAGES=(g++ make cmake pkg-config libicu-dev libpcre2-dev libdtl-dev rapidjson-dev libxml2-dev
                 libxxhash-dev googletest libgtest-dev libbenchmark-dev qt6-base-dev git gettext python3
                 translate-toolkit
                 # spell-checking: Hunspell and the dictionaries the tests check with
                 libhunspell-dev hunspell-en-us hunspell-ru hunspell-pl hunspell-de-de
-                # glossaries in TBX
-                libxml2-dev
                 # the install test: the menu entry's and the file type's checkers
                 desktop-file-utils libxml2-utils shared-mime-info)
 

@@ -1,6 +1,6 @@
 # What the Windows cross build needs, shared by the scripts that make one. Sourced:
 #   install_windows_tools      the cross compiler and Wine
-#   build_windows_prefix DIR   static GoogleTest, PCRE2 and Hunspell for Windows, and the
+#   build_windows_prefix DIR   static GoogleTest, PCRE2, Hunspell and libxml2 for Windows, and the
 #                              header-only libraries, in DIR (what is there already is kept)
 #   start_wine DIR / stop_wine a Wine prefix in DIR, started once for all the programs run
 # A build then takes: -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" -DTLK_WINDOWS_PREFIX=DIR
@@ -57,6 +57,23 @@ build_windows_prefix() {
             --disable-nls --without-ui --without-readline >/dev/null &&
             make -C src/hunspell -j "$(nproc)" >/dev/null && make -C src/hunspell install >/dev/null &&
             make install-pkgconfDATA >/dev/null)
+    fi
+    if [ ! -f "$prefix/lib/pkgconfig/libxml-2.0.pc" ]; then
+        # Nor a Windows libxml2: the same version from Debian's source package, static,
+        # with none of its optional parts that reach outside a document (HTTP, FTP,
+        # catalogs, modules) or need other libraries (zlib, lzma, iconv, ICU, Python).
+        echo "Building libxml2 for Windows"
+        rm -rf "$work/libxml2-src"
+        fetch_source_package libxml2 "$work/libxml2-src"
+        local xmlsrc
+        xmlsrc=$(find "$work/libxml2-src" -mindepth 1 -maxdepth 1 -type d -name 'libxml2-*')
+        (cd "$xmlsrc" && ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+            --prefix="$prefix" --disable-shared --enable-static --without-python \
+            --without-zlib --without-lzma --without-iconv --without-icu --without-http \
+            --without-ftp --without-catalog --without-modules --without-debug >/dev/null &&
+            make -j "$(nproc)" libxml2.la >/dev/null &&
+            make install-libLTLIBRARIES install-pkgconfigDATA >/dev/null &&
+            make -C include install >/dev/null)
     fi
     # Header-only: the Linux copies serve, placed where the confined search finds them.
     mkdir -p "$prefix/include"
