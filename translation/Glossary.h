@@ -122,8 +122,8 @@ bool ParseCsvGlossary(std::string_view text, const std::string &name,
 // TBX (TBX-Basic): martif › text › body › termEntry › langSet xml:lang › tig › term.
 // A term whose termNote type="administrativeStatus" is deprecatedTerm-admn-sts or
 // supersededTerm-admn-sts (or says deprecated or superseded) is a forbidden form of the
-// entry's terms; a note or definition of the entry is its note. The reader loads no
-// external entity or DTD and refuses entity expansion beyond a small size.
+// entry's terms; a note or definition of the entry is its note. Read through
+// formats/Xml.h: no DTD, no external entity, no entity declaration.
 bool ReadTbxGlossary(const std::string &path, const GlossaryOptions &options,
                      std::vector<GlossaryTerm> *terms, std::string *error);
 bool ParseTbxGlossary(std::string_view text, const std::string &name,

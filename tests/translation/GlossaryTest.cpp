@@ -310,9 +310,9 @@ TEST(Glossary, RefusesADamagedGlossarySayingWhere) {
     const std::vector<Case> tbx = {
         {"<martif><text><body><termEntry>\n<langSet xml:lang=\"en\"><tig><term>a</tig>",
          "g.tbx:2:42: Opening and ending tag mismatch: term line 2 and tig"},
-        {"<glossary/>", "g.tbx:1:1: expected a TBX document (martif), not glossary"},
+        {"<glossary/>", "g.tbx:1:10: expected a TBX document (martif), not glossary"},
         {"<martif><text><body><termEntry><langSet><tig><term>a</term></tig></langSet>"
-         "</termEntry></body></text></martif>", "g.tbx:1:32: a langSet without xml:lang"},
+         "</termEntry></body></text></martif>", "g.tbx:1:40: a langSet without xml:lang"},
         {"<martif><text><body><termEntry><langSet xml:lang=\"en\"><tig><term>a</term></tig>"
          "</langSet><langSet xml:lang=\"fr\"><tig><term>b</term></tig></langSet></termEntry>"
          "</body></text></martif>", "g.tbx: cannot tell which of en, fr is the original's language: name it"},
@@ -340,7 +340,12 @@ TEST(Glossary, TbxReadsNoExternalEntityAndRefusesEntityBombs) {
     std::string error;
     EXPECT_FALSE(tlk::ParseTbxGlossary(external, "g.tbx", {}, &terms, &error));
     EXPECT_EQ(error.find("SECRET"), std::string::npos);
-    EXPECT_NE(error.find("are not read in a glossary"), std::string::npos) << error;
+    // Refused at its declaration (whose column depends on the scratch folder's name).
+    EXPECT_EQ(error.rfind("g.tbx:2:", 0), 0u) << error;
+    EXPECT_NE(error.find(": the document declares the entity \"x\"; entity declarations are not "
+                         "accepted"),
+              std::string::npos)
+        << error;
 
     std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE martif [\n<!ENTITY a0 \"lol\">\n";
     for (int k = 1; k <= 10; ++k)
