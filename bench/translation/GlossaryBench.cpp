@@ -81,7 +81,8 @@ bool WriteGlossaries(const TTLK &reference, std::string *error) {
     std::set<std::string> seen;
     std::vector<tlk::GlossaryTerm> terms;
     const std::uint32_t n = reference.LoadedCount();
-    while (terms.size() < TermCount) {
+    // A small table may not hold so many: then fewer, as the "terms" counter says.
+    for (std::size_t tries = 0; terms.size() < TermCount && tries < 200 * TermCount; ++tries) {
         const std::string text(reference.TextView(static_cast<std::uint32_t>(Next(rng) % n)));
         // A word of at least four letters, and sometimes the next one with it.
         std::vector<std::pair<std::size_t, std::size_t>> words;
