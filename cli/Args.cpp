@@ -116,6 +116,13 @@ Args ParseArgs(const std::vector<std::string> &words) {
         } else if (name == "--skip") {
             args.skip = takeValue();
             if (args.skip.empty()) throw UsageError{"--skip needs a list of checks"};
+        } else if (name == "--glossary") {
+            args.glossary = takeValue();
+            if (args.glossary.empty()) throw UsageError{"--glossary needs a file name"};
+        } else if (name == "--glossary-language") {
+            args.glossaryLanguage = takeValue();
+            if (args.glossaryLanguage.empty())
+                throw UsageError{"--glossary-language needs a language"};
         } else if (name == "--ignore") {
             args.ignore = takeValue();
             if (args.ignore.empty()) throw UsageError{"--ignore needs INDEX:CHECK"};

@@ -43,6 +43,9 @@ struct Args {
     std::string ignore;  // check: INDEX:CHECK,... to set aside
     std::string tokens;
     bool hasTokens = false;
+    // check: the glossary file, and the language of its translations when it holds several.
+    std::string glossary;
+    std::string glossaryLanguage;
     // spell: the dictionary's language, the folder of the personal word lists.
     std::string dictionary;
     std::string words;

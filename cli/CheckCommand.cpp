@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "tlk/TTLK.h"
 #include "translation/ConsistencyIndex.h"
+#include "translation/Glossary.h"
 #include "translation/IgnoredFindings.h"
 #include "translation/TranslationChecks.h"
 #include "translation/TranslationState.h"
@@ -20,8 +21,8 @@ namespace {
 
 const char Usage[] =
     "usage: tlktool check TABLE --reference REF [--codepage NAME] [--reference-codepage NAME] "
-    "[--checks ID,ID | --skip ID,ID] [--tokens REGEX] [--format text|jsonl] "
-    "[--ignore INDEX:CHECK,...]";
+    "[--checks ID,ID | --skip ID,ID] [--tokens REGEX] [--glossary FILE [--glossary-language "
+    "LANG]] [--format text|jsonl] [--ignore INDEX:CHECK,...]";
 
 std::string CheckNames() {
     std::string names;
@@ -100,6 +101,18 @@ int RunCheck(const Args &args) {
     if (options.enabled[tlk::Bit(tlk::CheckId::Spelling)])
         throw UsageError{"spelling is checked by tlktool spell"};
     if (args.hasTokens) options.tokenPattern = args.tokens;
+    if (!args.glossaryLanguage.empty() && args.glossary.empty())
+        throw UsageError{"--glossary-language goes with --glossary"};
+    if (options.enabled[tlk::Bit(tlk::CheckId::Glossary)] && !args.checks.empty() &&
+        args.glossary.empty())
+        throw UsageError{"the glossary check needs --glossary FILE"};
+    if (!args.glossary.empty() && options.enabled[tlk::Bit(tlk::CheckId::Glossary)]) {
+        tlk::GlossaryOptions glossaryOptions;
+        glossaryOptions.targetLanguage = args.glossaryLanguage;
+        std::string error;
+        options.glossary = tlk::LoadGlossary(args.glossary, glossaryOptions, &error);
+        if (!options.glossary) throw Failure{error};
+    }
     tlk::TranslationChecker checker(options, tablePage, referencePage);
     if (!checker.IsValid()) throw UsageError{"--tokens: " + checker.Error()};
 

@@ -102,20 +102,26 @@ std::vector<CommandHelp> MakeCommands() {
          Usual},
         {"check",
          {"check TABLE --reference REF [--reference-codepage NAME] [--checks ID,ID | --skip "
-          "ID,ID] [--tokens REGEX] [--format text|jsonl] [--ignore INDEX:CHECK,...]"},
+          "ID,ID] [--tokens REGEX] [--glossary FILE [--glossary-language LANG]] [--format "
+          "text|jsonl] [--ignore INDEX:CHECK,...]"},
          "Checks a translation against REF, the table in the original language, entry by "
          "entry and for consistency: one line per finding (INDEX CHECK: MESSAGE), a count per "
          "check on standard error. Findings listed in TABLE.ignore.jsonl are left out; "
          "original-changed compares REF with the texts TABLE.state.jsonl recorded. "
          "Checks: tokens, newlines, spaces, punctuation, doubled, double-space, untranslated, "
          "empty, length, sound, missing, inconsistent, reused (off unless --checks names it), "
-         "original-changed.",
+         "original-changed, glossary (with --glossary).",
          {{"--reference", "--reference REF", "the original-language table"},
           {"--reference-codepage", "--reference-codepage NAME",
            "code page of REF (default: TABLE's)"},
           {"--checks", "--checks ID,ID", "run only these checks"},
           {"--skip", "--skip ID,ID", "run all but these"},
           {"--tokens", "--tokens REGEX", "what a token is (default <[^<>\\s]+>)"},
+          {"--glossary", "--glossary FILE",
+           "the team's terms (CSV or .tbx): each term of REF's text must be translated as "
+           "the glossary says"},
+          {"--glossary-language", "--glossary-language LANG",
+           "the language of the translations, when the TBX holds several"},
           {"--format", "--format text|jsonl",
            "text (default), or jsonl: index, check, fingerprint, message, text, reference"},
           {"--ignore", "--ignore INDEX:CHECK,...",

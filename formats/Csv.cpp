@@ -3,8 +3,10 @@
 // record has every column; a cell is empty where its field holds its plain value.
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "formats/ByteSpelling.h"
+#include "formats/detail/CsvScanner.h"
 #include "formats/detail/PlainFields.h"
 #include "formats/detail/TextReaders.h"
 #include "tlk/TTLK.h"
@@ -114,160 +116,49 @@ void WriteCsv(TTLK &table, const platform::CodePage &page, bool bom, Pieces &pie
 
 namespace {
 
-struct Where {
-    std::uint64_t line = 0, column = 0;
-};
-
 class CsvReader {
 public:
     CsvReader(LineReader &reader, const platform::CodePage &page, bool checkIndexes,
               TableImage &image)
-        : reader_(reader), page_(page), checkIndexes_(checkIndexes), image_(image) {}
+        : reader_(reader),
+          page_(page),
+          checkIndexes_(checkIndexes),
+          image_(image),
+          scanner_(
+              reader.Path(),
+              [this](std::span<std::string> cells, std::span<const CsvWhere> places,
+                     CsvWhere start) { Record(cells, places, start); },
+              Columns,
+              std::string("more fields than the ") + std::to_string(Columns) + " columns " +
+                  Header) {}
 
     void Run() {
         char *line;
         std::size_t length;
-        bool first = true;
-        while (reader_.Next(&line, &length)) {
-            std::size_t i = 0;
-            if (first && length >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) i = 3;
-            first = false;
-            Scan(std::string_view(line, length), i);
-        }
-        if (state_ == State::Quoted)
-            Fail(quote_, "the quoted field that starts here has no closing quote");
-        if (state_ != State::FieldStart || count_ > 0) {
-            EndField();
-            EndRecord();
-        }
+        while (reader_.Next(&line, &length))
+            scanner_.Line(std::string_view(line, length), reader_.LineNumber());
+        scanner_.Finish();
         if (header_) Fail({1, 1}, std::string("expected the header row ") + Header);
     }
 
 private:
-    enum class State { FieldStart, Unquoted, Quoted, AfterQuote };
-
-    void Scan(std::string_view line, std::size_t i) {
-        line_ = line;
-        // Columns count from where the scan starts: a byte order mark is no column.
-        columnOffset_ = i;
-        column_ = 1;
-        const std::size_t n = line.size();
-        // Where the line break begins; n for a last line without one.
-        std::size_t breakAt = n;
-        if (breakAt > 0 && line[breakAt - 1] == '\n') {
-            --breakAt;
-            if (breakAt > 0 && line[breakAt - 1] == '\r') --breakAt;
-        }
-        while (i < n) {
-            const char c = line[i];
-            switch (state_) {
-                case State::FieldStart:
-                    where_[count_ < Columns ? count_ : Columns - 1] = At(i);
-                    cell_.clear();
-                    if (c == '"') {
-                        quote_ = At(i);
-                        state_ = State::Quoted;
-                        ++i;
-                    } else if (c == ',') {
-                        EndField();
-                        ++i;
-                    } else if (IsLineEnd(line, i)) {
-                        EndField();
-                        EndRecord();
-                        i = n;
-                    } else {
-                        state_ = State::Unquoted;
-                    }
-                    break;
-                case State::Unquoted: {
-                    // The field runs to a comma, a quote or the line break.
-                    std::size_t stop = i;
-                    while (stop < breakAt && line[stop] != ',' && line[stop] != '"') ++stop;
-                    cell_.append(line.data() + i, stop - i);
-                    i = stop;
-                    if (i == n) break;
-                    if (line[i] == '"')
-                        Fail(At(i),
-                             "a quote inside an unquoted field: quote the whole field "
-                             "and double the quotes inside it");
-                    EndField();
-                    if (i < breakAt) {  // at a comma
-                        ++i;
-                    } else {
-                        EndRecord();
-                        i = n;
-                    }
-                    break;
-                }
-                case State::Quoted: {
-                    const void *q = std::memchr(line.data() + i, '"', n - i);
-                    const std::size_t stop = q ? static_cast<const char *>(q) - line.data() : n;
-                    cell_.append(line.data() + i, stop - i);
-                    i = stop;
-                    if (i < n) {
-                        state_ = State::AfterQuote;
-                        ++i;
-                    }
-                    break;
-                }
-                case State::AfterQuote:
-                    if (c == '"') {
-                        cell_.push_back('"');
-                        state_ = State::Quoted;
-                        ++i;
-                    } else if (c == ',') {
-                        EndField();
-                        ++i;
-                    } else if (IsLineEnd(line, i)) {
-                        EndField();
-                        EndRecord();
-                        i = n;
-                    } else {
-                        Fail(At(i),
-                             "expected a comma or the end of the line after the "
-                             "closing quote");
-                    }
-                    break;
-            }
-        }
-    }
-
-    static bool IsLineEnd(std::string_view line, std::size_t i) {
-        return line[i] == '\n' || (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n');
-    }
-
-    // The place of byte i of the current line; columns are counted on from the last call.
-    Where At(std::size_t i) {
-        for (; columnOffset_ < i; ++columnOffset_)
-            if ((static_cast<unsigned char>(line_[columnOffset_]) & 0xC0) != 0x80) ++column_;
-        return {reader_.LineNumber(), column_};
-    }
-
-    void EndField() {
-        if (count_ == Columns)
-            Fail(where_[Columns - 1], std::string("more fields than the ") +
-                                          std::to_string(Columns) + " columns " + Header);
-        if (count_ == 0) recordStart_ = where_[0];
-        cells_[count_++].swap(cell_);
-        state_ = State::FieldStart;
-    }
-
-    void EndRecord() {
-        const std::size_t count = count_;
-        count_ = 0;
-        state_ = State::FieldStart;
-        if (count == 1 && cells_[0].empty()) return;  // a blank line
+    void Record(std::span<std::string> cells, std::span<const CsvWhere> places, CsvWhere start) {
+        const std::size_t count = cells.size();
         if (header_) {
             for (std::size_t c = 0; c < Columns; ++c)
-                if (count != Columns || cells_[c] != ColumnNames[c])
-                    Fail(recordStart_, std::string("expected the header row ") + Header);
+                if (count != Columns || cells[c] != ColumnNames[c])
+                    Fail(start, std::string("expected the header row ") + Header);
             header_ = false;
             return;
         }
         if (count != Columns)
-            Fail(recordStart_, std::to_string(count) + " fields where the " +
-                                   std::to_string(Columns) + " columns " + Header +
-                                   " are expected");
+            Fail(start, std::to_string(count) + " fields where the " + std::to_string(Columns) +
+                            " columns " + Header + " are expected");
+        for (std::size_t c = 0; c < Columns; ++c) {
+            cells_[c].swap(cells[c]);
+            where_[c] = places[c];
+        }
+        recordStart_ = start;
         AddEntry();
     }
 
@@ -318,25 +209,18 @@ private:
         position_ += record.Size;
     }
 
-    [[noreturn]] void Fail(Where where, const std::string &what) {
-        FailAtLine(reader_.Path(), where.line, where.column, what);
-    }
+    [[noreturn]] void Fail(CsvWhere where, const std::string &what) { scanner_.Fail(where, what); }
 
     LineReader &reader_;
     const platform::CodePage &page_;
     bool checkIndexes_;
     TableImage &image_;
+    CsvScanner scanner_;
 
-    State state_ = State::FieldStart;
     bool header_ = true;
-    std::string_view line_;
-    std::size_t columnOffset_ = 0;
-    std::uint64_t column_ = 1;
-    std::string cell_;
     std::string cells_[Columns];
-    Where where_[Columns];
-    std::size_t count_ = 0;
-    Where recordStart_, quote_;
+    CsvWhere where_[Columns];
+    CsvWhere recordStart_;
     std::string misc_;  // room for the misc in the code page, kept from record to record
     std::uint32_t position_ = 0;
 };

@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, build-fuzz) and runs them one after another,
 # each for an equal share of SECONDS (default 60): the loader, the JSON lines, CSV
-# and PO readers and the TMX reader, or only the targets named. Each starts from its seeds in
-# fuzz/corpus/NAME (the loader's also from tests/data) with the tokens in
-# fuzz/NAME.dict. Exits non-zero when a fuzzer finds a crash, a leak or a broken round
-# trip; the input that caused it is kept in build-fuzz/artifacts/NAME/.
+# and PO readers, the TMX reader and the glossary's CSV and TBX readers, or only the
+# targets named. Each starts from its seeds in fuzz/corpus/NAME (the loader's also from
+# tests/data) with the tokens in fuzz/NAME.dict. Exits non-zero when a fuzzer finds a
+# crash, a leak or a broken round trip; the input that caused it is kept in
+# build-fuzz/artifacts/NAME/.
 #
-#   tools/fuzz.sh [SECONDS] [load|jsonl|csv|po|tmx]...
+#   tools/fuzz.sh [SECONDS] [load|jsonl|csv|po|tmx|glossary-csv|glossary-tbx]...
 set -euo pipefail
 
 seconds=${1:-60}
 case $seconds in
-  '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS] [load|jsonl|csv|po|tmx]..." >&2; exit 2 ;;
+  '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS] [load|jsonl|csv|po|tmx|glossary-csv|glossary-tbx]..." >&2; exit 2 ;;
 esac
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(load jsonl csv po tmx); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(load jsonl csv po tmx glossary-csv glossary-tbx); fi
 for name in "${targets[@]}"; do
   case $name in
-    load | jsonl | csv | po | tmx) ;;
-    *) echo "fuzz: no target $name (load, jsonl, csv, po, tmx)" >&2; exit 2 ;;
+    load | jsonl | csv | po | tmx | glossary-csv | glossary-tbx) ;;
+    *) echo "fuzz: no target $name (load, jsonl, csv, po, tmx, glossary-csv, glossary-tbx)" >&2; exit 2 ;;
   esac
 done
 share=$((seconds / ${#targets[@]}))

@@ -141,7 +141,7 @@ bool IgnoredFindings::Load(const std::string &path, std::string *error) {
             loadedWords[std::move(key)] = std::move(entry);
             continue;
         }
-        Key key{entry.index, entry.check};
+        Key key = KeyOf(entry.index, entry.check, entry.fingerprint);
         loaded[std::move(key)] = std::move(entry);
     }
     entries_ = std::move(loaded);
@@ -184,8 +184,14 @@ bool IgnoredFindings::Save(const std::string &path, std::string *error) const {
     return platform::CommitOrSay(out, path, error);
 }
 
+IgnoredFindings::Key IgnoredFindings::KeyOf(std::uint32_t index, const std::string &check,
+                                            std::uint64_t fingerprint) {
+    return {index, check, check == InfoOf(CheckId::Glossary).key ? fingerprint : 0};
+}
+
 bool IgnoredFindings::IsIgnored(const Finding &finding) const {
-    const auto it = entries_.find(Key{finding.index, InfoOf(finding.check).key});
+    const auto it =
+        entries_.find(KeyOf(finding.index, InfoOf(finding.check).key, finding.fingerprint));
     return it != entries_.end() && it->second.fingerprint == finding.fingerprint;
 }
 
@@ -195,12 +201,13 @@ void IgnoredFindings::Ignore(const Finding &finding) {
     entry.check = InfoOf(finding.check).key;
     entry.fingerprint = finding.fingerprint;
     entry.message = finding.message;
-    Key key{entry.index, entry.check};
+    Key key = KeyOf(entry.index, entry.check, entry.fingerprint);
     entries_[std::move(key)] = std::move(entry);
 }
 
 bool IgnoredFindings::Unignore(const Finding &finding) {
-    return entries_.erase(Key{finding.index, InfoOf(finding.check).key}) != 0;
+    return entries_.erase(KeyOf(finding.index, InfoOf(finding.check).key, finding.fingerprint)) !=
+           0;
 }
 
 std::size_t IgnoredFindings::RemoveIgnored(std::vector<Finding> *findings) const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,10 @@ public:
     }
 
 private:
-    using Key = std::pair<std::uint32_t, std::string>;
+    // The index and check; and for glossary findings, of which an entry has one per
+    // term, the fingerprint too (it holds the term), so that each is set aside alone.
+    using Key = std::tuple<std::uint32_t, std::string, std::uint64_t>;
+    static Key KeyOf(std::uint32_t index, const std::string &check, std::uint64_t fingerprint);
     std::map<Key, Entry> entries_;
     std::map<std::string, Entry> words_;
 };

@@ -9,6 +9,7 @@
 #include "tlk/TextMatcher.h"
 #include "translation/TranslationState.h"
 #include "translation/WordDiff.h"
+#include "translation/Glossary.h"
 #include "translation/detail/CheckSupport.h"
 
 namespace tlk {
@@ -31,6 +32,7 @@ const CheckInfo Checks[CheckKinds] = {
     {CheckId::Reused, "reused", "Same translation of different texts", false},
     {CheckId::Spelling, "spelling", "Spelling", false},
     {CheckId::OriginalChanged, "original-changed", "Original changed", true},
+    {CheckId::Glossary, "glossary", "Glossary", true},
 };
 
 // A byte's part in the checks, from the character it stands for in its page.
@@ -702,6 +704,34 @@ void TranslationChecker::Describe(std::uint32_t index, const Side &ours, const S
             }
         }
     }
+    // glossary: last of all, as CheckId orders it. An empty text is the empty check's.
+    if (on[Bit(CheckId::Glossary)] && options_.glossary && !ours.text.empty() &&
+        !theirs.text.empty()) {
+        thread_local std::vector<std::string_view> mine, original;
+        thread_local std::vector<TextSpan> mineSpans, originalSpans;
+        thread_local std::vector<GlossaryProblem> problems;
+        TokenScan::Collect(ours, &mine);
+        TokenScan::Collect(theirs, &original);
+        auto spans = [](std::string_view text, const std::vector<std::string_view> &tokens,
+                        std::vector<TextSpan> *into) {
+            into->clear();
+            for (std::string_view t : tokens)
+                into->push_back({static_cast<std::size_t>(t.data() - text.data()), t.size()});
+        };
+        spans(ours.text, mine, &mineSpans);
+        spans(theirs.text, original, &originalSpans);
+        problems.clear();
+        options_.glossary->Check(ours.text, tp, mineSpans, theirs.text, rp, originalSpans,
+                                 &problems);
+        for (GlossaryProblem &problem : problems) {
+            add(CheckId::Glossary, std::move(problem.message));
+            // Each term's finding is set aside on its own: the term is part of its print.
+            const std::string &term = options_.glossary->Terms()[problem.term].term;
+            std::uint64_t h = 0xCBF29CE484222325ull;
+            for (const char c : term) h = (h ^ static_cast<std::uint8_t>(c)) * 0x100000001B3ull;
+            out->back().fingerprint = MixHash(h);
+        }
+    }
     if (out->size() == before) return;
     // Findings of one entry in the order of CheckId, each with the texts' fingerprint.
     std::stable_sort(out->begin() + static_cast<std::ptrdiff_t>(before), out->end(), FindingBefore);
@@ -710,7 +740,8 @@ void TranslationChecker::Describe(std::uint32_t index, const Side &ours, const S
     fingerprint = CombineHash(fingerprint, TextHash(theirs.text, rp));
     fingerprint = CombineHash(fingerprint, TextHash(theirs.misc, rp));
     for (auto it = out->begin() + static_cast<std::ptrdiff_t>(before); it != out->end(); ++it)
-        it->fingerprint = fingerprint;
+        it->fingerprint = it->check == CheckId::Glossary ? CombineHash(fingerprint, it->fingerprint)
+                                                         : fingerprint;
 }
 
 void TranslationChecker::CheckEntry(const TTLK &table, const TTLK &reference, std::uint32_t index,

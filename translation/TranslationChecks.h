@@ -20,6 +20,7 @@ namespace tlk {
 
 class TextMatcher;
 class TranslationState;
+class Glossary;
 
 enum class CheckId : std::uint8_t {
     Tokens,
@@ -41,8 +42,11 @@ enum class CheckId : std::uint8_t {
     // The reference's text of an entry is not the one its translation was confirmed
     // from (TranslationState.h); found only with a state given (SetState).
     OriginalChanged,
+    // Terms of the original that the translation does not render as its glossary says;
+    // only with CheckOptions::glossary.
+    Glossary,
 };
-constexpr std::size_t CheckKinds = 15;
+constexpr std::size_t CheckKinds = 16;
 using CheckSet = std::bitset<CheckKinds>;
 
 struct CheckInfo {
@@ -87,6 +91,8 @@ struct CheckOptions {
     // untranslated: a text made only of these words (UTF-8, any case), tokens, numbers
     // and punctuation may stay as the reference has it: names, "OK".
     std::vector<std::string> allowedUntranslated;
+    // glossary: the team's terms (Glossary.h); none, no glossary findings.
+    std::shared_ptr<const Glossary> glossary;
 };
 
 struct Finding {

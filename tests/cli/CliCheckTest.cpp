@@ -209,6 +209,34 @@ TEST_F(CliCheck, FindingsAreIgnoredFromTheCommandLine) {
     EXPECT_EQ(ReadBytes(file), before);  // a refused list changes nothing
 }
 
+TEST_F(CliCheck, AGlossaryChecksItsTermsAlone) {
+    const std::string glossary = dir_.Write("terms.csv",
+                                            "term,translations,forbidden\n"
+                                            "farewell,adieu,revoir*\n"
+                                            "caf\xC3\xA9,caf\xC3\xA9\n");
+    const Result r = Run({"check", table_, "--reference", reference_, "--checks", "glossary",
+                          "--glossary", glossary});
+    EXPECT_EQ(r.exit, 1) << r.err;
+    EXPECT_EQ(r.out, "3 glossary: \"revoir*\" is forbidden for \"farewell\", use \"adieu\"\n");
+    EXPECT_EQ(r.err, "glossary: 1\n1 finding\n");
+
+    // Set aside from the command line, it stays aside.
+    const Result ignore = Run({"check", table_, "--reference", reference_, "--checks", "glossary",
+                               "--glossary", glossary, "--ignore", "3:glossary"});
+    EXPECT_EQ(ignore.exit, 0) << ignore.err;
+    EXPECT_EQ(ignore.out, "");
+
+    const Result usage = Run({"check", table_, "--reference", reference_, "--checks", "glossary"});
+    EXPECT_EQ(usage.exit, 2);
+    EXPECT_EQ(usage.err.rfind("tlktool: the glossary check needs --glossary FILE", 0), 0u)
+        << usage.err;
+    const std::string bad = dir_.Write("bad.csv", "term,translations\nfarewell,\"adieu\n");
+    const Result damaged = Run({"check", table_, "--reference", reference_, "--glossary", bad});
+    EXPECT_EQ(damaged.exit, 3);
+    EXPECT_EQ(damaged.err, "tlktool: " + bad +
+                               ":2:10: the quoted field that starts here has no closing quote\n");
+}
+
 }  // namespace
 
 // The state file beside the table: check reports the originals that changed since they
