@@ -45,10 +45,15 @@ tlk::CheckOptions StoredCheckOptions() {
     // In the editor choosing a dictionary is what turns spelling on.
     options.enabled.set(tlk::Bit(tlk::CheckId::Spelling));
     if (store->contains(QStringLiteral("enabled"))) {
-        options.enabled.reset();
-        for (const QString &key : store->value(QStringLiteral("enabled")).toStringList()) {
-            tlk::CheckId id;
-            if (tlk::CheckFromKey(key.toStdString(), &id)) options.enabled.set(tlk::Bit(id));
+        // The checks the user saw when choosing are as chosen; one added to the program
+        // since keeps its default.
+        const QStringList known = store->value(QStringLiteral("known")).toStringList();
+        const QStringList enabled = store->value(QStringLiteral("enabled")).toStringList();
+        for (const tlk::CheckInfo &info : tlk::AllChecks()) {
+            const QString key = QString::fromLatin1(info.key);
+            const bool seen =
+                known.isEmpty() ? info.id < tlk::CheckId::OriginalChanged : known.contains(key);
+            if (seen) options.enabled.set(tlk::Bit(info.id), enabled.contains(key));
         }
     }
     options.tokenPattern =
@@ -79,6 +84,9 @@ void StoreCheckOptions(const tlk::CheckOptions &options) {
     for (const tlk::CheckInfo &info : tlk::AllChecks())
         if (options.enabled.test(tlk::Bit(info.id))) enabled << QString::fromLatin1(info.key);
     store->setValue(QStringLiteral("enabled"), enabled);
+    QStringList known;
+    for (const tlk::CheckInfo &info : tlk::AllChecks()) known << QString::fromLatin1(info.key);
+    store->setValue(QStringLiteral("known"), known);
     store->setValue(QStringLiteral("tokens"), QString::fromStdString(options.tokenPattern));
     store->setValue(QStringLiteral("maxRatio"), options.maxRatio);
     store->setValue(QStringLiteral("maxRatioShort"), options.maxRatioShort);

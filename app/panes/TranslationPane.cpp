@@ -15,6 +15,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -28,6 +29,7 @@
 #include "gui/CodePageText.h"
 #include "gui/Convert.h"
 #include "gui/MessageBox.h"
+#include "translation/Glossary.h"
 
 // The tokens of the original (<PlayerName>, <Var12>) in the colour of links: they are
 // to be kept as they are.
@@ -41,16 +43,35 @@ public:
         return pattern.isValid() ? pattern : QRegularExpression(QStringLiteral("<[^<>\\s]+>"));
     }
 
+    // The glossary's terms of a text, in its UTF-16 units; none without a glossary.
+    std::vector<tlk::TermHit> Terms(const QString &text) const {
+        const std::shared_ptr<const tlk::Glossary> &glossary = checks_.Options().glossary;
+        if (!glossary) return {};
+        return glossary->FindTerms(
+            std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                                static_cast<std::size_t>(text.size())));
+    }
+
 protected:
     void highlightBlock(const QString &text) override {
+        // Terms of the glossary underlined: hovering one shows how it is translated.
+        QTextCharFormat term;
+        term.setUnderlineStyle(QTextCharFormat::DotLine);
+        term.setUnderlineColor(QColor(0x26, 0x8b, 0x3c));
+        for (const tlk::TermHit &hit : Terms(text))
+            setFormat(static_cast<int>(hit.offset), static_cast<int>(hit.length), term);
         QTextCharFormat format;
         format.setForeground(QColor(0x1a, 0x5f, 0xb4));
         format.setFontWeight(QFont::DemiBold);
         QRegularExpressionMatchIterator tokens = Pattern().globalMatch(text);
         while (tokens.hasNext()) {
             const QRegularExpressionMatch token = tokens.next();
-            setFormat(static_cast<int>(token.capturedStart()),
-                      static_cast<int>(token.capturedLength()), format);
+            const int start = static_cast<int>(token.capturedStart());
+            for (int i = 0; i < token.capturedLength(); ++i) {
+                QTextCharFormat marked = this->format(start + i);
+                marked.merge(format);
+                setFormat(start + i, 1, marked);
+            }
         }
     }
 
@@ -88,6 +109,15 @@ TTranslationPane::TTranslationPane(TTableDocument &document, TCheckCommands &che
     // Read only: the keyboard stays in the text below or the list.
     ReferenceBox->setFocusPolicy(Qt::ClickFocus);
     marks_ = new TTokenMarks(ReferenceBox->document(), checks_);
+    ReferenceBox->viewport()->installEventFilter(this);
+    // A glossary chosen or read again: its terms marked anew.
+    connect(&checks_, &TCheckCommands::findingsChanged, marks_, [this] {
+        const auto *glossary = checks_.Options().glossary.get();
+        if (glossary != shownGlossary_) {
+            shownGlossary_ = glossary;
+            marks_->rehighlight();
+        }
+    });
 
     TextBox = new QPlainTextEdit(this);
     TextBox->setObjectName(QStringLiteral("TranslationText"));
@@ -502,7 +532,54 @@ void TTranslationPane::InsertToken(const QString &token) {
     TextBox->setFocus();
 }
 
+QStringList TTranslationPane::TermTranslations() const {
+    QStringList forms;
+    const std::shared_ptr<const tlk::Glossary> &glossary = checks_.Options().glossary;
+    if (!glossary || entry_ < 0) return forms;
+    for (const tlk::TermHit &hit : marks_->Terms(ReferenceBox->toPlainText())) {
+        for (const std::string &translation : glossary->Terms()[hit.term].translations) {
+            QString form = QString::fromStdString(translation);
+            if (form.endsWith(QLatin1Char('*'))) form.chop(1);  // the stem, to be inflected
+            if (!form.isEmpty() && !forms.contains(form)) forms << form;
+        }
+    }
+    return forms;
+}
+
 bool TTranslationPane::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ReferenceBox->viewport() && event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int at = ReferenceBox->cursorForPosition(help->pos()).position();
+        const std::shared_ptr<const tlk::Glossary> &glossary = checks_.Options().glossary;
+        QString tip;
+        if (glossary) {
+            for (const tlk::TermHit &hit : marks_->Terms(ReferenceBox->toPlainText())) {
+                if (at < static_cast<int>(hit.offset) ||
+                    at > static_cast<int>(hit.offset + hit.length))
+                    continue;
+                const tlk::GlossaryTerm &term = glossary->Terms()[hit.term];
+                QStringList translations;
+                for (const std::string &t : term.translations)
+                    translations << QString::fromStdString(t);
+                tip = QStringLiteral("%1: %2").arg(QString::fromStdString(term.term),
+                                                   translations.join(QStringLiteral(", ")));
+                if (!term.forbidden.empty()) {
+                    QStringList forbidden;
+                    for (const std::string &f : term.forbidden)
+                        forbidden << QString::fromStdString(f);
+                    tip += QStringLiteral("\nnot: %1").arg(forbidden.join(QStringLiteral(", ")));
+                }
+                if (!term.note.empty())
+                    tip += QStringLiteral("\n%1").arg(QString::fromStdString(term.note));
+                break;
+            }
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, ReferenceBox->viewport());
+        return true;
+    }
     if (watched != TextBox) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
@@ -554,6 +631,16 @@ bool TTranslationPane::eventFilter(QObject *watched, QEvent *event) {
         }
         if (Ctrl(key) && code >= Qt::Key_1 && code <= Qt::Key_9) {
             UseMatch(code - Qt::Key_1);
+            return true;
+        }
+        if (Ctrl(key) && code == Qt::Key_G) {
+            // The glossary's translations of the original's terms, one to put in.
+            QMenu menu(TextBox);
+            for (const QString &form : TermTranslations())
+                menu.addAction(form, this, [this, form] { InsertToken(form); });
+            if (menu.isEmpty())
+                menu.addAction(QStringLiteral("(no glossary term)"))->setEnabled(false);
+            menu.exec(TextBox->viewport()->mapToGlobal(TextBox->cursorRect().bottomLeft()));
             return true;
         }
         if (Ctrl(key) && code == Qt::Key_B) {

@@ -75,6 +75,9 @@ public:
     // The tokens of the original, for the token menu.
     QStringList OriginalTokens() const;
     void InsertToken(const QString &token);
+    // The glossary's translations of the terms in the original (a '*' ending left off),
+    // for Ctrl+G.
+    QStringList TermTranslations() const;
 
     QSize sizeHint() const override;
 
@@ -115,5 +118,6 @@ private:
     bool loading_ = false;
     bool followPending_ = false;
     TMemoryCommands *memory_ = nullptr;
+    const void *shownGlossary_ = nullptr;
     QStringList matchTranslations_;
 };

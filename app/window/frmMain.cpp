@@ -18,6 +18,7 @@
 #include "app/commands/CodePageCommands.h"
 #include "app/commands/EntryCommands.h"
 #include "app/commands/FileCommands.h"
+#include "app/commands/GlossaryCommands.h"
 #include "app/commands/MemoryCommands.h"
 #include "app/commands/ReferenceCommands.h"
 #include "app/commands/SearchCommands.h"
@@ -200,6 +201,7 @@ void TfrmMain::CreateMenus() {
     TranslateInPane1 =
         AddItem(View1, "TranslateInPane1", "Translate in the pane", {QKeySequence(Qt::Key_F2)});
     Progress1 = AddItem(View1, "Progress1", "Progress", {});
+    Glossary1 = AddItem(View1, "Glossary1", "Glossary...", {});
     Spelling1 = MainMenu1->addMenu(QStringLiteral("S&pelling"));
     Spelling1->setObjectName(QStringLiteral("Spelling1"));
 
@@ -262,7 +264,11 @@ void TfrmMain::CreateChecks() {
     connect(CheckSettings1, &QAction::triggered, this, [this] {
         TfrmCheckSettings dialog(this);
         dialog.SetOptions(Checks->Options());
-        if (gui::ShowModal(dialog, this) == QDialog::Accepted) Checks->SetOptions(dialog.Options());
+        if (gui::ShowModal(dialog, this) != QDialog::Accepted) return;
+        // The glossary is the table's, not the dialog's.
+        tlk::CheckOptions options = dialog.Options();
+        options.glossary = Checks->Options().glossary;
+        Checks->SetOptions(options);
     });
     Entries->SetFindingsSource(
         [this](std::uint32_t entry, const QByteArray &text, const QByteArray &misc) {
@@ -312,6 +318,7 @@ void TfrmMain::CreateTranslationPane() {
     connect(Translation, &TTranslationPane::confirmed, Work,
             [this](std::uint32_t entry) { Work->MarkTranslated({entry}); });
     Translation->SetSpelling(Spelling);
+    Glossary = new TGlossaryCommands(*Document, *Checks, Glossary1, this);
     Memory = new TMemoryCommands(*Document, *References, *Status, TranslationMemory1, this);
     Translation->SetMemory(Memory);
     TranslationDock = new QDockWidget(QStringLiteral("Translation"), this);

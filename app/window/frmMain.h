@@ -37,6 +37,7 @@ class TTableTransfer;
 class TTranslationPane;
 class TWorkCommands;
 class TMemoryCommands;
+class TGlossaryCommands;
 class TProgressCommands;
 class TProgressStrip;
 class TProgressWindow;
@@ -143,6 +144,8 @@ public:
     TSpellCommands *Spelling = nullptr;
     TWorkCommands *Work = nullptr;
     TMemoryCommands *Memory = nullptr;
+    TGlossaryCommands *Glossary = nullptr;
+    QAction *Glossary1 = nullptr;           // View, Glossary...
     QAction *TranslationMemory1 = nullptr;  // File, Translation memory...
     QAction *NeedsReview1 = nullptr;        // Edit, Needs review (Ctrl+U)
     QAction *MarkTranslated1 = nullptr;     // Edit, Mark as translated

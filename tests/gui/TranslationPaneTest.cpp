@@ -20,6 +20,7 @@
 #include "app/panes/TranslationPane.h"
 #include "forms/frmEdit.h"
 #include "support/TlkBytes.h"
+#include "translation/TranslationChecks.h"
 
 namespace {
 
@@ -409,6 +410,45 @@ TEST_F(TranslationPaneTest, ADamagedStateFileLeavesTheTableOpenAndIsNotWrittenOv
     boxes_.QueueAnswer(gui::MsgResult::Yes);
     Trigger("Save1");
     EXPECT_EQ(ReadBytes(path_ + ".state.jsonl"), "{\"index\":1,\"review\":tru}\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The team's glossary, chosen for the table: checked in every entry, its terms at hand in
+// the pane, read again when its file changes.
+TEST_F(TranslationPaneTest, AGlossaryChosenForTheTableIsCheckedAndItsTermsAreAtHand) {
+    const std::string glossary = Path("terms.csv");
+    WriteBytes(glossary, "term,translations,forbidden,note\nsword,Schwert,Degen,the blade\n");
+    files_.QueueFile(QString::fromStdString(glossary));
+    Trigger("Glossary1");
+    auto glossaryFindings = [this] {
+        std::vector<std::uint32_t> entries;
+        for (const tlk::Finding &finding : main_->Checks->Findings())
+            if (finding.check == tlk::CheckId::Glossary) entries.push_back(finding.index);
+        return entries;
+    };
+    EXPECT_TRUE(glossaryFindings().empty());  // entry 0 says "Schwert"
+    ClickRow(0);
+    QApplication::processEvents();
+    EXPECT_EQ(pane_->TermTranslations(), QStringList{"Schwert"});
+    // The file changes on disk: "Degen" wanted now, and read again.
+    WriteBytes(glossary, "term,translations,forbidden,note\nsword,Degen,Schwert,the blade\n");
+    for (int i = 0; i < 400 && glossaryFindings().empty(); ++i) QTest::qWait(5);
+    EXPECT_EQ(glossaryFindings(), (std::vector<std::uint32_t>{0}));
+    // Remembered for the table.
+    Trigger("Close1");
+    Open(path_);
+    EXPECT_NE(main_->Checks->Options().glossary, nullptr);
+    // A damaged file is refused saying where.
+    WriteBytes(glossary, "term,translations\n\"sword,Degen\n");
+    files_.QueueFile(QString::fromStdString(glossary));
+    Trigger("Glossary1");
+    ASSERT_FALSE(boxes_.shown.empty());
+    EXPECT_NE(boxes_.shown.back().text.indexOf("terms.csv:"), -1)
+        << boxes_.shown.back().text.toStdString();
+    EXPECT_EQ(main_->Checks->Options().glossary, nullptr);
 }
 
 }  // namespace
