@@ -7,9 +7,9 @@
 
 #include "tlk/TTLK.h"
 #include "tlk/TextMatcher.h"
+#include "translation/Glossary.h"
 #include "translation/TranslationState.h"
 #include "translation/WordDiff.h"
-#include "translation/Glossary.h"
 #include "translation/detail/CheckSupport.h"
 
 namespace tlk {
