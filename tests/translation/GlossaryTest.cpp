@@ -330,8 +330,10 @@ TEST(Glossary, RefusesADamagedGlossarySayingWhere) {
 TEST(Glossary, TbxReadsNoExternalEntityAndRefusesEntityBombs) {
     ScratchDir dir;
     const std::string secret = dir.Write("secret.txt", "SECRET");
+    // A URI the reader would accept on every system ("file:///C:/..." on Windows).
+    const std::string uri = (secret.front() == '/' ? "file://" : "file:///") + secret;
     const std::string external =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE martif [<!ENTITY x SYSTEM \"file://" + secret +
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE martif [<!ENTITY x SYSTEM \"" + uri +
         "\">]>\n<martif xml:lang=\"en\"><text><body><termEntry>"
         "<langSet xml:lang=\"en\"><tig><term>&x;</term></tig></langSet>"
         "<langSet xml:lang=\"pl\"><tig><term>b</term></tig></langSet>"
