@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchData.h"
+#include "bench/translation/PairData.h"
 #include "platform/CodePage.h"
 #include "tlk/TTLK.h"
 #include "translation/ConsistencyIndex.h"
@@ -25,30 +26,11 @@
 
 namespace {
 
+using benchpair::Next;
+using benchpair::Shift;
+
 std::string tablePath;
 benchdata::TableStats stats;
-
-std::uint64_t Next(std::uint64_t &state) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-// Letters moved along the alphabet, tokens left alone: a "translation" of the same
-// length and shape.
-std::string Shift(const std::string &text, int by) {
-    std::string out = text;
-    bool inToken = false;
-    for (char &c : out) {
-        if (c == '<') inToken = true;
-        if (c == '>') inToken = false;
-        if (inToken) continue;
-        if (c >= 'a' && c <= 'z') c = static_cast<char>('a' + (c - 'a' + by) % 26);
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>('A' + (c - 'A' + by) % 26);
-    }
-    return out;
-}
 
 struct Tables {
     TTLK reference, table;
@@ -59,16 +41,7 @@ Tables *Load(benchmark::State &state) {
     static std::unique_ptr<Tables> tables;
     if (tables) return tables.get();
     auto t = std::make_unique<Tables>();
-    try {
-        t->reference.SetFileName(tablePath.c_str());
-        t->reference.LoadData();
-        t->table.SetFileName(tablePath.c_str());
-        t->table.LoadData();
-    } catch (GlobalExceptions::Exception *e) {
-        state.SkipWithError(e->GetErrorText());
-        delete e;
-        return nullptr;
-    }
+    if (!benchpair::LoadTwice(tablePath, t->reference, t->table, state)) return nullptr;
     const std::uint32_t n = t->reference.GetCount();
     std::uint64_t rng = 42;
     std::vector<std::string> common;

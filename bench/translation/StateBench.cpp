@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/BenchData.h"
+#include "bench/translation/PairData.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
 #include "tlk/TTLK.h"
@@ -29,15 +30,11 @@
 
 namespace {
 
+using benchpair::Next;
+using benchpair::Shift;
+
 std::string tablePath, statePath;
 benchdata::TableStats stats;
-
-std::uint64_t Next(std::uint64_t &state) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
 
 std::string Shift(std::string text) {
     for (char &c : text) {
@@ -58,16 +55,7 @@ Pair *Load(benchmark::State &state) {
     static std::unique_ptr<Pair> pair;
     if (pair) return pair.get();
     auto p = std::make_unique<Pair>();
-    try {
-        p->reference.SetFileName(tablePath.c_str());
-        p->reference.LoadData();
-        p->table.SetFileName(tablePath.c_str());
-        p->table.LoadData();
-    } catch (GlobalExceptions::Exception *e) {
-        state.SkipWithError(e->GetErrorText());
-        delete e;
-        return nullptr;
-    }
+    if (!benchpair::LoadTwice(tablePath, p->reference, p->table, state)) return nullptr;
     const platform::CodePage &page = benchdata::TablePage();
     const std::uint32_t n = p->reference.GetCount();
     std::uint64_t rng = 11;
