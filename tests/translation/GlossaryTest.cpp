@@ -332,12 +332,12 @@ TEST(Glossary, TbxReadsNoExternalEntityAndRefusesEntityBombs) {
     const std::string secret = dir.Write("secret.txt", "SECRET");
     // A URI the reader would accept on every system ("file:///C:/..." on Windows).
     const std::string uri = (secret.front() == '/' ? "file://" : "file:///") + secret;
-    const std::string external =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE martif [<!ENTITY x SYSTEM \"" + uri +
-        "\">]>\n<martif xml:lang=\"en\"><text><body><termEntry>"
-        "<langSet xml:lang=\"en\"><tig><term>&x;</term></tig></langSet>"
-        "<langSet xml:lang=\"pl\"><tig><term>b</term></tig></langSet>"
-        "</termEntry></body></text></martif>";
+    const std::string external = "<?xml version=\"1.0\"?>\n<!DOCTYPE martif [<!ENTITY x SYSTEM \"" +
+                                 uri +
+                                 "\">]>\n<martif xml:lang=\"en\"><text><body><termEntry>"
+                                 "<langSet xml:lang=\"en\"><tig><term>&x;</term></tig></langSet>"
+                                 "<langSet xml:lang=\"pl\"><tig><term>b</term></tig></langSet>"
+                                 "</termEntry></body></text></martif>";
     std::vector<GlossaryTerm> terms;
     std::string error;
     EXPECT_FALSE(tlk::ParseTbxGlossary(external, "g.tbx", {}, &terms, &error));
