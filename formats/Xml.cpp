@@ -136,7 +136,15 @@ xmlSAXHandler MakeHandler() {
 }
 
 struct ContextDeleter {
-    void operator()(xmlParserCtxtPtr context) const { xmlFreeParserCtxt(context); }
+    void operator()(xmlParserCtxtPtr context) const {
+        // A document stopped at its DTD leaves the parser the document it began; the
+        // parser does not free it itself.
+        if (context->myDoc != nullptr) {
+            xmlFreeDoc(context->myDoc);
+            context->myDoc = nullptr;
+        }
+        xmlFreeParserCtxt(context);
+    }
 };
 
 // A push parser fed piece by piece: read(buffer, size, &got, &error) gives the next

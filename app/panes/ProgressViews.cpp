@@ -60,21 +60,23 @@ TProgressStrip::TProgressStrip(TProgressCommands &progress, TWorkCommands &work,
             [this](const QModelIndex &from, const QModelIndex &to) {
                 RowsChanged(from.row(), to.row());
             });
-    list->viewport()->installEventFilter(this);
+    viewport_ = list->viewport();
+    viewport_->installEventFilter(this);
     setVisible(progress.IsActive());
     Place();
 }
 
 bool TProgressStrip::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == list_->viewport() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    // The viewport as it was when watched: its last events come while the list is torn
+    // down, when the list can no longer be asked for it.
+    if (watched == viewport_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         Place();
     return QWidget::eventFilter(watched, event);
 }
 
 void TProgressStrip::Place() {
     // Over the right edge of the rows, beside the scroll bar when there is one.
-    const QRect rows = list_->viewport()->geometry();
+    const QRect rows = viewport_->geometry();
     const QRect place(rows.right() - StripWidth + 1, rows.top(), StripWidth, rows.height());
     if (place == geometry() && static_cast<int>(buckets_.size()) == place.height()) return;
     setGeometry(place);

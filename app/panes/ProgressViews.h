@@ -60,6 +60,7 @@ private:
     TWorkCommands &work_;
     TEntryCommands &entries_;
     TListView *list_;
+    QWidget *viewport_ = nullptr;
     QTimer *timer_;
     std::vector<std::uint8_t> buckets_;
     int rows_ = 0;  // the row count the summaries are of

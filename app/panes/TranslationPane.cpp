@@ -109,7 +109,8 @@ TTranslationPane::TTranslationPane(TTableDocument &document, TCheckCommands &che
     // Read only: the keyboard stays in the text below or the list.
     ReferenceBox->setFocusPolicy(Qt::ClickFocus);
     marks_ = new TTokenMarks(ReferenceBox->document(), checks_);
-    ReferenceBox->viewport()->installEventFilter(this);
+    referenceViewport_ = ReferenceBox->viewport();
+    referenceViewport_->installEventFilter(this);
     // A glossary chosen or read again: its terms marked anew.
     connect(&checks_, &TCheckCommands::findingsChanged, marks_, [this] {
         const auto *glossary = checks_.Options().glossary.get();
@@ -547,7 +548,8 @@ QStringList TTranslationPane::TermTranslations() const {
 }
 
 bool TTranslationPane::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == ReferenceBox->viewport() && event->type() == QEvent::ToolTip) {
+    // Asked of no widget: the last events come while the pane is torn down.
+    if (watched == referenceViewport_ && event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         const int at = ReferenceBox->cursorForPosition(help->pos()).position();
         const std::shared_ptr<const tlk::Glossary> &glossary = checks_.Options().glossary;
@@ -679,8 +681,7 @@ void TTranslationPane::showEvent(QShowEvent *event) {
 }
 
 void TTranslationPane::hideEvent(QHideEvent *event) {
-    // Hidden, it follows nothing: what was typed is stored first.
-    Commit(false);
-    if (!HasTypedText()) Load(-1);
+    // Hidden with the window as it goes too: nothing is stored from here (the menu item
+    // that hides the pane stores the text first).
     QWidget::hideEvent(event);
 }

@@ -119,5 +119,6 @@ private:
     bool followPending_ = false;
     TMemoryCommands *memory_ = nullptr;
     const void *shownGlossary_ = nullptr;
+    QObject *referenceViewport_ = nullptr;
     QStringList matchTranslations_;
 };

@@ -68,6 +68,7 @@ TfrmMain::~TfrmMain() {
     // hidden as the window goes, tell a menu of a window that is no more.
     ListView1->Model()->SetCellSource(nullptr);
     FindingsDock->disconnect(this);
+    TranslationDock->disconnect(this);
 }
 
 void TfrmMain::CreateComponents() {
@@ -326,6 +327,9 @@ void TfrmMain::CreateTranslationPane() {
     TranslationDock->setWidget(Translation);
     addDockWidget(Qt::BottomDockWidgetArea, TranslationDock);
     TranslationDock->setVisible(false);
+    connect(TranslationPane1, &QAction::toggled, this, [this](bool shown) {
+        if (!shown) Translation->Commit();
+    });
     connect(TranslationPane1, &QAction::toggled, TranslationDock, &QWidget::setVisible);
     connect(TranslationPane1, &QAction::toggled, this, [this] { GiveListRoomLater(); });
     // The translation beside the findings, not under them: both keep their height.
