@@ -11,10 +11,11 @@
 // the known ones. The original is kept as characters, not bytes: the file reads the same
 // whatever page the reference is read in, and every byte of a page has a character
 // (CodePage's raw-byte spelling), so a recorded text converts back exactly.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
-#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,7 +74,44 @@ public:
     bool Save(const std::string &path, std::string *error) const;
 
     // The entries with state, by index (a range of EntryState).
-    auto Entries() const { return std::views::values(entries_); }
+    // The states in index order. (A view of the map's values of our own: clang's
+    // ranges do not take the standard library's here.)
+    class StateRange {
+    public:
+        using Map = std::map<std::uint32_t, EntryState>;
+        class iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = EntryState;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const EntryState *;
+            using reference = const EntryState &;
+            iterator() = default;
+            explicit iterator(Map::const_iterator at) : at_(at) {}
+            reference operator*() const { return at_->second; }
+            pointer operator->() const { return &at_->second; }
+            iterator &operator++() {
+                ++at_;
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator was = *this;
+                ++at_;
+                return was;
+            }
+            bool operator==(const iterator &other) const { return at_ == other.at_; }
+
+        private:
+            Map::const_iterator at_;
+        };
+        explicit StateRange(const Map &map) : map_(map) {}
+        iterator begin() const { return iterator(map_.begin()); }
+        iterator end() const { return iterator(map_.end()); }
+
+    private:
+        const Map &map_;
+    };
+    StateRange Entries() const { return StateRange(entries_); }
     std::size_t Size() const { return entries_.size(); }
     bool Empty() const { return entries_.empty(); }
     void Clear() { entries_.clear(); }
