@@ -103,6 +103,14 @@ void CsvScanner::Line(std::string_view line, std::uint64_t lineNumber) {
                 break;
         }
     }
+    // A line ending in a comma without a line break (the last one): the empty field after
+    // it begins where the line ends, should no line follow, and holds nothing (the cell
+    // swapped out for the last field holds an earlier record's text).
+    if (state_ == State::FieldStart) {
+        if (where_.size() <= count_) where_.resize(count_ + 1);
+        where_[count_] = At(n);
+        cell_.clear();
+    }
 }
 
 void CsvScanner::Finish() {

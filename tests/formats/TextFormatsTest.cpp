@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/CsvRecords.h"
 #include "formats/TextFormats.h"
 #include "platform/CodePage.h"
 #include "support/Process.h"
@@ -527,3 +528,19 @@ TEST(TextFormatNames, FromNameAndExtension) {
 }
 
 }  // namespace
+
+// Where each cell begins, the empty last cell of a last line that ends in a comma among
+// them (found by fuzzing: its place was read past the places known).
+TEST(CsvRecords, EveryCellHasItsPlaceAnEmptyLastOneToo) {
+    for (const char *text : {"term,note\nsword,", "term,note\r\nsword,\r\n", "a,b\n\"x\","}) {
+        std::vector<tlk::CsvRecord> records;
+        std::string error;
+        ASSERT_TRUE(tlk::ParseCsvRecords(text, "g.csv", &records, &error)) << error;
+        ASSERT_EQ(records.size(), 2u) << text;
+        ASSERT_EQ(records[1].cells.size(), 2u) << text;
+        ASSERT_EQ(records[1].places.size(), 2u) << text;
+        EXPECT_EQ(records[1].cells[1], "") << text;
+        EXPECT_EQ(records[1].places[1].line, 2u) << text;
+        EXPECT_GT(records[1].places[1].column, records[1].places[0].column) << text;
+    }
+}
