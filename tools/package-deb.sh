@@ -12,7 +12,7 @@ build=${1:-build-deb}
 # What the programs need to build, and what CPack's Debian generator runs (dpkg-shlibdeps
 # from dpkg-dev; file tells it which files are programs).
 install_missing g++ make cmake pkg-config libicu-dev libpcre2-dev libdtl-dev rapidjson-dev \
-    libxxhash-dev libhunspell-dev qt6-base-dev dpkg-dev file gzip
+    libxxhash-dev libhunspell-dev libxml2-dev qt6-base-dev dpkg-dev file gzip
 
 # The commit's time is the release date in the changelog and the metainfo, so that two
 # builds of one commit give the same package.
