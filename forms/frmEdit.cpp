@@ -202,6 +202,13 @@ int TfrmEdit::LineCount() const {
     return lines;
 }
 
+QString UnstorableCharacterText(char32_t character) {
+    return QStringLiteral(
+               "The character %1 cannot be stored in this talk table.\n"
+               "Replace it, or press Cancel to leave the entry unchanged.")
+        .arg(gui::DescribeCharacter(character));
+}
+
 void TfrmEdit::Button1Click() {
     // A character the table's code page cannot hold would be lost on the way in:
     // say which one and keep the dialog open.
@@ -209,10 +216,7 @@ void TfrmEdit::Button1Click() {
     const platform::CodePage &page = Page != nullptr ? *Page : platform::CodePage::Active();
     if (FindUnmapped(page, GetMiscName(), &unmapped) ||
         FindUnmapped(page, GetEntryText(), &unmapped)) {
-        gui::ShowMessage(gui::ErrorBox(
-            QStringLiteral("The character %1 cannot be stored in this talk table.\n"
-                           "Replace it, or press Cancel to leave the entry unchanged.")
-                .arg(gui::DescribeCharacter(unmapped))));
+        gui::ShowMessage(gui::ErrorBox(UnstorableCharacterText(unmapped)));
         return;
     }
     done(QDialog::Accepted);

@@ -103,4 +103,8 @@ private:
     int extra_ = 0;  // the height the reference box and the findings list take now
 };
 
+// What the entry editor says of a typed character the table's code page cannot hold;
+// the translation pane refuses one with the same words.
+QString UnstorableCharacterText(char32_t character);
+
 extern TfrmEdit *frmEdit;

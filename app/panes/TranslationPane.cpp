@@ -26,7 +26,7 @@
 #include "app/commands/WorkCommands.h"
 #include "app/document/TableDocument.h"
 #include "app/views/EntryList.h"
-#include "gui/CodePageText.h"
+#include "forms/frmEdit.h"
 #include "gui/Convert.h"
 #include "gui/MessageBox.h"
 #include "translation/Glossary.h"
@@ -457,10 +457,7 @@ bool TTranslationPane::Commit(bool tell) {
     char32_t unmapped = 0;
     if (!document_.FromText(typed, &bytes, &unmapped)) {
         if (!tell) return false;
-        gui::ShowMessage(gui::ErrorBox(
-            QStringLiteral("The character %1 cannot be stored in this talk table.\n"
-                           "Replace it, or press Cancel to leave the entry unchanged.")
-                .arg(gui::DescribeCharacter(unmapped))));
+        gui::ShowMessage(gui::ErrorBox(UnstorableCharacterText(unmapped)));
         return false;
     }
     const auto i = static_cast<std::uint32_t>(entry_);
