@@ -39,7 +39,11 @@ TReferenceCommands::TReferenceCommands(TTableDocument &document, TListView *list
     });
 }
 
-TReferenceCommands::~TReferenceCommands() = default;
+TReferenceCommands::~TReferenceCommands() {
+    // Whoever reads the reference on another thread (the memory's build) lets go of it
+    // before it is freed with the window.
+    if (reference_->IsOpen()) Q_EMIT referenceLeaving();
+}
 
 void TReferenceCommands::SetEnabled(bool enabled) {
     compareWith_->setEnabled(enabled);
