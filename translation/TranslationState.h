@@ -36,6 +36,12 @@ struct EntryState {
 
     // No state at all: such an entry has no line in the file.
     bool Empty() const { return !review && !hasOriginal && extra.empty(); }
+    // The entry with no state: what clears it when assigned.
+    static EntryState Cleared(std::uint32_t entry) {
+        EntryState state;
+        state.index = entry;
+        return state;
+    }
     bool operator==(const EntryState &) const = default;
 };
 

@@ -8,8 +8,11 @@ TTableCommand::TTableCommand(TTableDocument &document, const QString &text)
     : QUndoCommand(text), document_(document), table_(document.Table()) {}
 
 void TTableCommand::Announce(const TTableChange &change) {
-    document_.MoveStates(change, &removedStates_);
+    const std::vector<std::uint32_t> restored = document_.MoveStates(change, &removedStates_);
     document_.Announce(change);
+    // States that come back with entries whose removal is undone: told after the entries,
+    // so that whoever follows both (the journal) puts them back in that order.
+    if (!restored.empty()) document_.StatesCameBack(restored, change.undo);
 }
 
 void TTableCommand::redo() {
@@ -171,7 +174,7 @@ TStateCommand::TStateCommand(TTableDocument &document, const QString &text, Chan
 
 void TStateCommand::redo() {
     if (done_) {
-        other_ = document_.AssignStates(std::move(other_));
+        other_ = document_.AssignStates(std::move(other_), false);
         return;
     }
     done_ = true;
@@ -189,9 +192,9 @@ void TStateCommand::redo() {
         setObsolete(true);
         return;
     }
-    document_.StatesChanged(entries);
+    document_.StatesChanged(entries, false);
 }
 
 void TStateCommand::undo() {
-    other_ = document_.AssignStates(std::move(other_));
+    other_ = document_.AssignStates(std::move(other_), true);
 }

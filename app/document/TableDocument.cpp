@@ -245,28 +245,46 @@ bool TTableDocument::RecordOriginals(std::vector<std::pair<std::uint32_t, std::s
                                   }));
 }
 
-std::vector<tlk::EntryState> TTableDocument::AssignStates(std::vector<tlk::EntryState> states) {
+bool TTableDocument::PutStates(const tlk::TranslationState &wanted, const QString &stepName) {
+    // The entries either side has a state for: those it lacks become empty.
+    std::vector<tlk::EntryState> states;
+    for (const tlk::EntryState &now : state_.Entries())
+        if (wanted.Find(now.index) == nullptr)
+            states.push_back(tlk::EntryState::Cleared(now.index));
+    for (const tlk::EntryState &state : wanted.Entries()) states.push_back(state);
+    if (states.empty()) return true;
+    return Push(new TStateCommand(*this, stepName,
+                                  [states = std::move(states)](tlk::TranslationState &state) {
+                                      return state.Assign(states);
+                                  }));
+}
+
+std::vector<tlk::EntryState> TTableDocument::AssignStates(std::vector<tlk::EntryState> states,
+                                                          bool undo) {
     std::vector<std::uint32_t> entries;
     entries.reserve(states.size());
     for (const tlk::EntryState &state : states) entries.push_back(state.index);
     std::vector<tlk::EntryState> before = state_.Assign(std::move(states));
-    StatesChanged(entries);
+    StatesChanged(entries, undo);
     return before;
 }
 
-void TTableDocument::StatesChanged(const std::vector<std::uint32_t> &entries) {
+void TTableDocument::StatesChanged(const std::vector<std::uint32_t> &entries, bool undo) {
     // A change of state is a change of the document: the save question asks about it.
     TLKChangeFlags flags = table_.GetChangeFlags();
     flags.Modified = true;
     table_.RestoreChangeFlags(flags);
-    Q_EMIT stateChanged(entries);
+    Q_EMIT stateChanged(entries, undo);
 }
 
-void TTableDocument::MoveStates(const TTableChange &change, std::vector<tlk::EntryState> *removed) {
+std::vector<std::uint32_t> TTableDocument::MoveStates(const TTableChange &change,
+                                                      std::vector<tlk::EntryState> *removed) {
+    std::vector<std::uint32_t> restored;
     if (change.kind == TTableChange::Inserted) {
         for (const TLKRange &run : change.rows)
             state_.InsertEntries(run.First, run.Last - run.First + 1);
         if (!removed->empty()) {
+            for (const tlk::EntryState &state : *removed) restored.push_back(state.index);
             state_.Assign(std::move(*removed));
             removed->clear();
         }
@@ -278,6 +296,7 @@ void TTableDocument::MoveStates(const TTableChange &change, std::vector<tlk::Ent
                 if (!state.Empty()) removed->push_back(std::move(state));
         }
     }
+    return restored;
 }
 
 bool TTableDocument::Clear(std::uint32_t index) {

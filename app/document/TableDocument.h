@@ -96,15 +96,25 @@ public:
     bool RecordOriginals(std::vector<std::pair<std::uint32_t, std::string>> originals,
                          const QString &stepName);
 
+    // Every entry's state made what `state` says, as one step.
+    bool PutStates(const tlk::TranslationState &state, const QString &stepName);
+
     // ---- For the undo steps ----
-    // States put in place whole; returns those they replaced.
-    std::vector<tlk::EntryState> AssignStates(std::vector<tlk::EntryState> states);
+    // States put in place whole (by an undo, or a redo); returns those they replaced.
+    std::vector<tlk::EntryState> AssignStates(std::vector<tlk::EntryState> states, bool undo);
     tlk::TranslationState &StateForSteps() { return state_; }
     // A step changed these entries' states: the document is modified, the views hear.
-    void StatesChanged(const std::vector<std::uint32_t> &entries);
+    void StatesChanged(const std::vector<std::uint32_t> &entries, bool undo);
+    // States put back with entries a step put back: the views hear; the table's flags
+    // are the step's own.
+    void StatesCameBack(const std::vector<std::uint32_t> &entries, bool undo) {
+        Q_EMIT stateChanged(entries, undo);
+    }
     // Entries inserted or removed by a step: their states move with them. Those of removed
-    // entries are added to *removed; after an insert, *removed is put back and emptied.
-    void MoveStates(const TTableChange &change, std::vector<tlk::EntryState> *removed);
+    // entries are added to *removed; after an insert, *removed is put back and emptied,
+    // and the entries it held are returned: their states changed once the insert is told.
+    std::vector<std::uint32_t> MoveStates(const TTableChange &change,
+                                          std::vector<tlk::EntryState> *removed);
     // Announces what a step did to the table.
     void Announce(const TTableChange &change);
     // Announces that the step of that name was undone or redone.
@@ -137,8 +147,8 @@ Q_SIGNALS:
     void stepReplayed(const QString &stepName, bool undone);
     // The text of an error an operation or a step met.
     void failed(const QString &text);
-    // The state of these entries changed (a step, its undo or redo).
-    void stateChanged(const std::vector<std::uint32_t> &entries);
+    // The state of these entries changed (a step, its undo or redo; `undo` for an undo).
+    void stateChanged(const std::vector<std::uint32_t> &entries, bool undo);
 
 private:
     bool Push(QUndoCommand *step);

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "app/commands/FileCommands.h"
@@ -67,6 +68,10 @@ TRecovery::TRecovery(TTableDocument &document, TFileCommands &files, TStatusPane
 
     connect(&document, &TTableDocument::changed, this,
             [this](const TTableChange &change) { Follow(change); });
+    connect(&document, &TTableDocument::stateChanged, this,
+            [this](const std::vector<std::uint32_t> &entries, bool undo) {
+                FollowStates(entries, undo);
+            });
     connect(&document, &TTableDocument::modifiedChanged, this, [this](bool modified) {
         // Saved, given up, or undone back to what is on disk: nothing to keep.
         if (!modified) writer_.Discard();
@@ -136,10 +141,7 @@ void TRecovery::Follow(const TTableChange &change) {
         return;
     }
     std::string error;
-    if (!writer_.IsOpen() && !writer_.Begin(Utf8(Folder()), base_, &error)) {
-        Failed(error);
-        return;
-    }
+    if (!Begun()) return;
     TTLK &table = document_.Table();
     const std::string name;
     bool written = true;
@@ -158,6 +160,26 @@ void TRecovery::Follow(const TTableChange &change) {
             break;
     }
     if (!written) Failed(error);
+}
+
+bool TRecovery::Begun() {
+    std::string error;
+    if (writer_.IsOpen() || writer_.Begin(Utf8(Folder()), base_, &error)) return true;
+    Failed(error);
+    return false;
+}
+
+void TRecovery::FollowStates(const std::vector<std::uint32_t> &entries, bool undo) {
+    if (!document_.IsOpen() || !Begun()) return;
+    std::vector<tlk::EntryState> states;
+    states.reserve(entries.size());
+    for (const std::uint32_t entry : entries) {
+        const tlk::EntryState *now = document_.State().Find(entry);
+        states.push_back(now != nullptr ? *now : tlk::EntryState::Cleared(entry));
+    }
+    std::string error;
+    if (!writer_.StateChanged(document_.Table(), states, undo, std::string(), &error))
+        Failed(error);
 }
 
 // ---- The bar ---------------------------------------------------------------
@@ -213,7 +235,17 @@ void TRecovery::Restore() {
     const tlk::JournalHeader header = reader_->Header();
     auto table = std::make_unique<TTLK>();
     std::string error;
-    if (!reader_->Recover(*table, &error)) {
+    // The states too, from the state file beside the base as the journal began on it.
+    tlk::TranslationState state;
+    const bool withState = reader_->HasStateSteps();
+    if (withState && header.base.hasFile) {
+        tlk::StateFileError stateError;
+        if (!state.Load(tlk::TranslationState::PathFor(header.base.path), &stateError)) {
+            gui::ShowMessage(gui::ErrorBox(FromUtf8(stateError.Describe())));
+            return;
+        }
+    }
+    if (!reader_->Recover(*table, &error, withState ? &state : nullptr)) {
         gui::ShowMessage(gui::ErrorBox(FromUtf8(error)));
         return;
     }
@@ -224,10 +256,17 @@ void TRecovery::Restore() {
         document_.Close();
     }
     document_.SetCodePage(FromUtf8(header.base.codePage));
+    const QString step = QStringLiteral("Restore unsaved changes");
+    // The table and its states come back as one step.
+    if (withState) document_.UndoStack()->beginMacro(step);
     if (header.base.hasFile)
-        document_.Restore(std::move(table), QStringLiteral("Restore unsaved changes"));
+        document_.Restore(std::move(table), step);
     else
-        document_.Replace(std::move(table), QStringLiteral("Restore unsaved changes"));
+        document_.Replace(std::move(table), step);
+    if (withState) {
+        document_.PutStates(state, step);
+        document_.UndoStack()->endMacro();
+    }
     // What it held lives on in the document (and in a journal of its own).
     QFile::remove(FromUtf8(reader_->Path()));
     offered_.pop_front();

@@ -56,6 +56,9 @@ public:
 
 private:
     void Follow(const TTableChange &change);
+    void FollowStates(const std::vector<std::uint32_t> &entries, bool undo);
+    // The journal is open, begun now if it was not; false (and said) when it cannot be.
+    bool Begun();
     void NewBase();
     void Offer();
     void Failed(const std::string &error);

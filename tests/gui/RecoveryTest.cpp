@@ -14,6 +14,7 @@
 #endif
 
 #include "EditorFixture.h"
+#include "app/document/TableDocument.h"
 #include "app/window/Recovery.h"
 
 namespace {
@@ -27,6 +28,19 @@ protected:
         Press(Qt::Key_Return, Qt::ControlModifier);
         ClickRow(3);
         Press(Qt::Key_Insert);
+        ClickRow(0);
+        Press(Qt::Key_Delete);
+    }
+    // Needs review on two entries, then the first of them deleted and put back by undo,
+    // and an entry before both deleted: the states move and come back with their entries.
+    void MakeStateChanges() {
+        ClickRow(2);
+        Press(Qt::Key_U, Qt::ControlModifier);
+        ClickRow(4);
+        Press(Qt::Key_U, Qt::ControlModifier);
+        ClickRow(2);
+        Press(Qt::Key_Delete);
+        Press(Qt::Key_Z, Qt::ControlModifier);
         ClickRow(0);
         Press(Qt::Key_Delete);
     }
@@ -67,7 +81,10 @@ TEST_F(RecoveryTest, ChildMakesChangesAndIsKilled) {
     } else {
         Open(table.toStdString());
     }
-    MakeChanges();
+    if (qEnvironmentVariable("TLK_RECOVERY_SCENARIO") == "state")
+        MakeStateChanges();
+    else
+        MakeChanges();
 #ifdef _WIN32
     // Ended from outside as a kill ends it: no handler, no flush, the code Qt reads as
     // a killed process.
@@ -102,6 +119,32 @@ TEST_F(RecoveryTest, TheChangesOfAKilledEditorAreRestoredExactly) {
     EXPECT_EQ(main_->UndoStack->undoText(), "Restore unsaved changes");
     EXPECT_EQ(ReadBytes(path), BuildTlk(NumberedEntries(6)));  // never saved by itself
     EXPECT_EQ(SaveAsBytes("restored.tlk"), expected);
+}
+
+TEST_F(RecoveryTest, TheEntriesStatesOfAKilledEditorAreRestoredWithTheTable) {
+    const std::string path = WriteTable("t.tlk", NumberedEntries(6));
+    WriteBytes(Path("copy.tlk"), ReadBytes(path));
+    Open(Path("copy.tlk"));
+    MakeStateChanges();
+    const std::string expected = SaveAsBytes("expected.tlk");
+    const std::string expectedState = ReadBytes(Path("expected.tlk.state.jsonl"));
+    ASSERT_NE(expectedState.find("\"index\":3"), std::string::npos) << expectedState;
+    Trigger("Close1");
+
+    KilledEditor(path, "state");
+    Restart();
+    QApplication::processEvents();
+    ASSERT_TRUE(main_->Recovery->Bar->isVisible());
+    QTest::mouseClick(main_->Recovery->RestoreButton, Qt::LeftButton);
+    EXPECT_EQ(main_->UndoStack->undoText(), "Restore unsaved changes");
+    EXPECT_TRUE(main_->Document->State().NeedsReview(1));
+    EXPECT_TRUE(main_->Document->State().NeedsReview(3));
+    EXPECT_EQ(main_->Document->State().Size(), 2u);
+    EXPECT_EQ(SaveAsBytes("restored.tlk"), expected);
+    EXPECT_EQ(ReadBytes(Path("restored.tlk.state.jsonl")), expectedState);
+    // One step: its undo leaves the table and its states as the files have them.
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(main_->Document->State().Empty());
 }
 
 TEST_F(RecoveryTest, AnUnnamedImportIsRestoredToo) {
