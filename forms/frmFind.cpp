@@ -28,7 +28,8 @@ TfrmFind::TfrmFind(QWidget *parent)
     CheckBox1 = new QCheckBox(QStringLiteral("Case sensetive"), this);
     forms::Place(CheckBox1, 8, 40, 97, 17);
     CheckBox2 = new QCheckBox(QStringLiteral("Whole words only"), this);
-    forms::Place(CheckBox2, 112, 40, 105, 17);
+    // After the first box, whose text may need more than its width in the font in use.
+    forms::Place(CheckBox2, std::max(112, CheckBox1->geometry().right() + 8), 40, 105, 17);
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Button1->setObjectName(QStringLiteral("Button1"));
