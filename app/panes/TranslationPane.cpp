@@ -231,6 +231,10 @@ TTranslationPane::TTranslationPane(TTableDocument &document, TCheckCommands &che
         if (!HasTypedText()) Load(entry_);
     });
     connect(&checks_, &TCheckCommands::findingsChanged, this, [this] { ShowFindings(); });
+    // A lookup takes up to tens of milliseconds on a large memory: the texts come first.
+    matches_.setSingleShot(true);
+    matches_.setInterval(0);
+    connect(&matches_, &QTimer::timeout, this, [this] { ShowMatches(); });
     Load(-1);
 }
 
@@ -244,10 +248,18 @@ void TTranslationPane::SetReference(std::function<QString(std::uint32_t)> refere
 void TTranslationPane::SetMemory(TMemoryCommands *memory) {
     memory_ = memory;
     MatchesBox->setVisible(true);
-    connect(memory, &TMemoryCommands::memoryChanged, this, [this] { ShowMatches(); });
+    connect(memory, &TMemoryCommands::memoryChanged, this, [this] { ShowMatchesLater(); });
+}
+
+void TTranslationPane::ShowMatchesLater() {
+    matchTranslations_.clear();
+    MatchesBox->clear();
+    if (memory_ == nullptr) return;
+    matches_.start();
 }
 
 void TTranslationPane::ShowMatches() {
+    matches_.stop();
     matchTranslations_.clear();
     MatchesBox->clear();
     if (memory_ == nullptr || entry_ < 0) return;
@@ -304,6 +316,8 @@ void TTranslationPane::ShowMatches() {
 }
 
 void TTranslationPane::UseMatch(int n) {
+    // Asked for before the lookup came round: it is made now.
+    if (matches_.isActive()) ShowMatches();
     if (entry_ < 0 || n < 0 || n >= matchTranslations_.size()) return;
     QTextCursor cursor(TextBox->document());
     cursor.select(QTextCursor::Document);
@@ -413,7 +427,7 @@ void TTranslationPane::Load(int entry) {
         shown_.clear();
         ReferenceBox->clear();
         FindingsList->clear();
-        ShowMatches();
+        ShowMatchesLater();
         return;
     }
     const auto i = static_cast<std::uint32_t>(entry_);
@@ -431,7 +445,7 @@ void TTranslationPane::Load(int entry) {
         ReferenceBox->setPlainText(original);
     }
     ShowFindings();
-    ShowMatches();
+    ShowMatchesLater();
 }
 
 void TTranslationPane::ShowFindings() {

@@ -6,6 +6,7 @@
 // click on another row, the text box losing the focus, or the table going (the save
 // question sees the change). Escape puts back the stored text. While the text box has the
 // focus, the keys a text box uses for text are the text's, not the window's commands.
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,8 @@ public:
     void SetMemory(TMemoryCommands *memory);
     // The matches shown, best first: their translations.
     const QStringList &MatchTranslations() const { return matchTranslations_; }
+    // The matches are looked up once the entry's texts are shown: whether that is to come.
+    bool MatchesPending() const { return matches_.isActive(); }
     // Puts the translation of match n (0 the best) in place of the text, as one edit of
     // the box; nothing is stored until the translator moves on.
     void UseMatch(int n);
@@ -102,6 +105,8 @@ private:
     QString BoxText() const;
     void ShowTokens();
     void ShowMatches();
+    // Clears the matches and looks them up after the window has drawn the texts.
+    void ShowMatchesLater();
     // The focus went back to the entry whose text was refused.
     void BackToEntry();
 
@@ -121,4 +126,5 @@ private:
     const void *shownGlossary_ = nullptr;
     QObject *referenceViewport_ = nullptr;
     QStringList matchTranslations_;
+    QTimer matches_;
 };

@@ -1,7 +1,9 @@
 // tlk_progress_bench [FOLDER]: the progress at a glance on the 1,000,000-entry benchmark
 // table translated against a 1,000,000-entry reference, the findings pane and the
 // translation pane open: the figures made from scratch, the strip's summaries made and
-// painted, and one commit in the pane until the list, the findings pane and the status
+// painted, the focus moving to another entry until the translation pane has drawn it
+// (and until the translation memory's matches follow), the next entry that needs work
+// (F8), and one commit in the pane until the list, the findings pane and the status
 // bar's figures have followed. For each, the longest time the window handled no event.
 #include <QAction>
 #include <QApplication>
@@ -21,6 +23,7 @@
 
 #include "app/commands/CheckCommands.h"
 #include "app/commands/EntryCommands.h"
+#include "app/commands/MemoryCommands.h"
 #include "app/commands/ProgressCommands.h"
 #include "app/document/TableDocument.h"
 #include "app/panes/FindingsPane.h"
@@ -176,11 +179,49 @@ int main(int argc, char **argv) {
         stripPaint.push_back(Millis(p));
     }
 
+    // The focus moved to another entry: until the pane has drawn its texts and findings,
+    // then until the memory's matches are shown too.
+    TTranslationPane *pane = frmMain->Translation;
+    frmMain->Memory->WaitForBuild();
+    RunUntil(QElapsedTimer(), idle);
+    std::vector<double> focusShown, focusMatched, focusLongest;
+    for (int run = 0; run < Runs; ++run) {
+        const int row = 5000 + run * 104729;
+        QElapsedTimer t;
+        t.start();
+        frmMain->Entries->ShowRow(row, false);
+        RunUntil(t, [&] { return pane->Entry() == row; });
+        pane->repaint();
+        focusShown.push_back(Millis(t));
+        const auto [total, longest] = RunUntil(t, [&] { return !pane->MatchesPending(); });
+        pane->repaint();
+        focusMatched.push_back(Millis(t));
+        focusLongest.push_back(longest);
+        RunUntil(QElapsedTimer(), idle);
+    }
+
+    // The next entry that needs work (F8), until the list and the pane have drawn it.
+    std::vector<double> nextWork;
+    for (int run = 0; run < Runs; ++run) {
+        const int from = list->FocusedEntry();
+        QElapsedTimer t;
+        t.start();
+        frmMain->NextNeedingWork1->trigger();
+        RunUntil(t, [&] { return pane->Entry() == list->FocusedEntry(); });
+        list->viewport()->repaint();
+        pane->repaint();
+        nextWork.push_back(Millis(t));
+        if (list->FocusedEntry() <= from) {
+            std::fprintf(stderr, "tlk_progress_bench: F8 did not move on\n");
+            return 1;
+        }
+        RunUntil(QElapsedTimer(), idle);
+    }
+
     // One commit in the translation pane (Done and next) until the list, the findings
     // pane and the status bar have drawn it; then until the findings are looked up again
     // for the figures.
     std::vector<double> commitShown, commitSettled, commitLongest;
-    TTranslationPane *pane = frmMain->Translation;
     for (int run = 0; run < Runs; ++run) {
         const int row = 1000 + run * 7919;
         frmMain->Entries->ShowRow(row, false);
@@ -216,6 +257,12 @@ int main(int argc, char **argv) {
         Median(stripMake), Longest(stripLongest), strip->height());
     std::printf("strip paint:                              median %.2f ms, worst %.2f ms\n",
                 Median(stripPaint), Longest(stripPaint));
+    std::printf(
+        "focus to another entry, pane drawn:       median %.1f ms, worst %.1f ms; with the "
+        "memory's matches: median %.1f ms, longest pause %.1f ms\n",
+        Median(focusShown), Longest(focusShown), Median(focusMatched), Longest(focusLongest));
+    std::printf("next entry that needs work (F8), drawn:   median %.1f ms, worst %.1f ms\n",
+                Median(nextWork), Longest(nextWork));
     std::printf(
         "one commit in the pane, until list, findings pane, status bar and strip drawn: "
         "median %.1f ms, worst %.1f ms\n",

@@ -316,6 +316,11 @@ protected:
         main_->Memory->WaitForBuild();
         pane_ = main_->Translation;
     }
+    // The matches come once the texts are shown.
+    void SettleMatches() {
+        for (int i = 0; i < 100 && pane_->MatchesPending(); ++i) QApplication::processEvents();
+        ASSERT_FALSE(pane_->MatchesPending());
+    }
     TTranslationPane *pane_ = nullptr;
 };
 
@@ -323,6 +328,7 @@ TEST_F(MemoryPaneTest, AMatchIsShownAndPutInWithItsKeyAndTypingUndoesIt) {
     ASSERT_TRUE(main_->Memory->IsReady());
     ClickRow(1);
     QApplication::processEvents();
+    SettleMatches();
     ASSERT_EQ(pane_->MatchTranslations(), QStringList{"Nimm das Schwert zum Hauptmann."});
     const QString shown = pane_->MatchesBox->toPlainText();
     EXPECT_NE(shown.indexOf("Take the sword to the captain."), -1) << shown.toStdString();
@@ -339,6 +345,7 @@ TEST_F(MemoryPaneTest, AMatchIsShownAndPutInWithItsKeyAndTypingUndoesIt) {
     QTest::keyClicks(pane_->TextBox, "Nimm das Schwert zur Wache.");
     Press(Qt::Key_Up, Qt::ControlModifier);
     QApplication::processEvents();
+    SettleMatches();
     EXPECT_EQ(pane_->Entry(), 0);
     EXPECT_EQ(pane_->MatchTranslations(), QStringList{"Nimm das Schwert zur Wache."});
 }
