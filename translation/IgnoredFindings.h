@@ -56,6 +56,7 @@ public:
     // False when it was not ignored.
     bool UnignoreWord(const std::string &word);
     bool HasIgnoredWords() const { return !words_.empty(); }
+    bool HasIgnoredFindings() const { return !entries_.empty(); }
 
     std::size_t Size() const { return entries_.size() + words_.size(); }
     bool Empty() const { return entries_.empty() && words_.empty(); }

@@ -175,6 +175,7 @@ void TCheckCommands::Rebuild() {
     checker_.reset();
     consistency_.reset();
     checked_.clear();
+    QString error;
     const TTLK *reference = reference_.Table();
     if (reference != nullptr && document_.IsOpen()) {
         checker_ = std::make_unique<tlk::TranslationChecker>(options_, document_.Page(),
@@ -182,10 +183,8 @@ void TCheckCommands::Rebuild() {
         // What each translation was confirmed from: the original-changed check.
         checker_->SetState(&document_.State());
         if (!checker_->IsValid()) {
-            const QString error = QString::fromStdString(checker_->Error());
+            error = QString::fromStdString(checker_->Error());
             checker_.reset();
-            gui::ShowMessage(
-                gui::ErrorBox(QStringLiteral("The translator checks cannot run: %1").arg(error)));
         } else {
             const TTLK &table = document_.Table();
             checked_ = checker_->CheckAll(table, *reference);
@@ -202,6 +201,11 @@ void TCheckCommands::Rebuild() {
     }
     RestartSpelling();
     Publish();
+    // Said once the views read the findings as they are now: a message box lets them
+    // paint meanwhile.
+    if (!error.isEmpty())
+        gui::ShowMessage(
+            gui::ErrorBox(QStringLiteral("The translator checks cannot run: %1").arg(error)));
 }
 
 void TCheckCommands::SetSpelling(const tlk::SpellChecker *speller) {
@@ -284,7 +288,11 @@ bool TCheckCommands::WordHidden(std::uint32_t id) const {
 }
 
 void TCheckCommands::Publish() {
-    findings_ = checked_;
+    split_ = ignoredFile_.HasIgnoredFindings();
+    if (split_)
+        findings_ = checked_;
+    else
+        findings_.clear();
     ignored_.clear();
     // Only the most frequent words are listed: a table spelled in another language's
     // dictionary has hundreds of thousands, and sorting and showing them all would hold
@@ -335,18 +343,20 @@ void TCheckCommands::Publish() {
 
 void TCheckCommands::MarkAll() {
     // Ignored findings are set apart here, and every entry marked with its checks.
-    std::vector<tlk::Finding> kept;
-    kept.reserve(findings_.size());
-    for (tlk::Finding &finding : findings_) {
-        if (ignoredFile_.IsIgnored(finding))
-            ignored_.push_back(std::move(finding));
-        else
-            kept.push_back(std::move(finding));
+    if (split_) {
+        std::vector<tlk::Finding> kept;
+        kept.reserve(findings_.size());
+        for (tlk::Finding &finding : findings_) {
+            if (ignoredFile_.IsIgnored(finding))
+                ignored_.push_back(std::move(finding));
+            else
+                kept.push_back(std::move(finding));
+        }
+        findings_ = std::move(kept);
+        tlk::SortFindings(&ignored_);
     }
-    findings_ = std::move(kept);
-    tlk::SortFindings(&ignored_);
     marks_.assign(document_.Count(), 0);
-    for (const tlk::Finding &finding : findings_) {
+    for (const tlk::Finding &finding : Findings()) {
         const auto bit = static_cast<std::uint16_t>(1u << tlk::Bit(finding.check));
         if (!finding.entries.empty()) {
             for (std::uint32_t entry : finding.entries)
@@ -380,6 +390,9 @@ void TCheckCommands::Recheck(const std::vector<TLKRange> &rows) {
         // The changed entries' findings go, and are made again from what the entries
         // hold now.
         std::erase_if(checked_, touches);
+        // What is left is in order: the new findings are sorted alone and merged in,
+        // rather than sorting a large table's hundreds of thousands again.
+        std::size_t sorted = checked_.size();
         for (std::uint32_t entry : changed) {
             checker_->CheckEntry(table, *reference, entry, &checked_);
             consistency_->Update(table, entry);
@@ -390,6 +403,7 @@ void TCheckCommands::Recheck(const std::vector<TLKRange> &rows) {
             std::vector<tlk::Finding> groups =
                 consistency_->Findings(table, *reference, options_.enabled);
             checked_.insert(checked_.end(), groups.begin(), groups.end());
+            sorted = 0;
         } else {
             // A group is named by its first entry: each is made once, however many of its
             // entries changed (a Replace All may change most of them).
@@ -400,7 +414,9 @@ void TCheckCommands::Recheck(const std::vector<TLKRange> &rows) {
                     if (groups.insert({group.check, group.index}).second)
                         checked_.push_back(std::move(group));
         }
-        tlk::SortFindings(&checked_);
+        const auto middle = checked_.begin() + static_cast<std::ptrdiff_t>(sorted);
+        std::stable_sort(middle, checked_.end(), tlk::FindingBefore);
+        std::inplace_merge(checked_.begin(), middle, checked_.end(), tlk::FindingBefore);
     }
     if (IsSpelling()) {
         // Entries not spelled yet are left to the slices; those spelled are spelled again

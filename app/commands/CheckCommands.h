@@ -63,7 +63,7 @@ public:
     void SetMostPerSlice(std::uint32_t most) { mostPerSlice_ = std::max(1u, most); }
     // The translator checks' findings, sorted by index, then check; without the ignored
     // ones, which are apart.
-    const std::vector<tlk::Finding> &Findings() const { return findings_; }
+    const std::vector<tlk::Finding> &Findings() const { return split_ ? findings_ : checked_; }
     const std::vector<tlk::Finding> &Ignored() const { return ignored_; }
     // The unknown words, most frequent first, at most MaxWordRows of them; without those
     // set aside, which are apart.
@@ -149,7 +149,10 @@ private:
     QElapsedTimer sincePublished_;
     // What is shown: every finding not ignored, and the ignored ones; the same for the
     // unknown words.
+    // The findings not set aside: checked_ itself while nothing is set aside (copying a
+    // large table's findings after each edit would cost more than checking it).
     std::vector<tlk::Finding> findings_;
+    bool split_ = false;
     std::vector<tlk::Finding> ignored_;
     std::vector<TUnknownWord> words_;
     std::vector<TUnknownWord> ignoredWords_;

@@ -35,13 +35,15 @@ QString UnknownWordText(const TUnknownWord &word) {
              EntriesText(word.entries));
 }
 
-void TFindingsModel::SetRows(std::vector<tlk::Finding> findings, std::size_t firstIgnored,
-                             std::vector<TUnknownWord> words, std::size_t firstIgnoredWord) {
+void TFindingsModel::SetRows(const std::vector<tlk::Finding> &findings,
+                             const std::vector<tlk::Finding> *ignored,
+                             const std::vector<TUnknownWord> &words,
+                             const std::vector<TUnknownWord> *ignoredWords) {
     beginResetModel();
-    findings_ = std::move(findings);
-    firstIgnored_ = firstIgnored;
-    words_ = std::move(words);
-    firstIgnoredWord_ = firstIgnoredWord;
+    findings_ = {&findings, ignored};
+    firstIgnored_ = findings.size();
+    words_ = {&words, ignoredWords};
+    firstIgnoredWord_ = words.size();
     Order();
     endResetModel();
 }
@@ -455,14 +457,7 @@ void TFindingsPane::ShowSummary() {
 }
 
 void TFindingsPane::Refresh() {
-    std::vector<tlk::Finding> shown = checks_.Findings();
-    const std::size_t firstIgnored = shown.size();
-    std::vector<TUnknownWord> words = checks_.UnknownWords();
-    const std::size_t firstIgnoredWord = words.size();
-    if (ShowIgnored->isChecked()) {
-        shown.insert(shown.end(), checks_.Ignored().begin(), checks_.Ignored().end());
-        words.insert(words.end(), checks_.IgnoredWords().begin(), checks_.IgnoredWords().end());
-    }
+    const bool aside = ShowIgnored->isChecked();
     ShowSummary();
     const std::size_t ignored = checks_.Ignored().size() + checks_.IgnoredWords().size();
     if (ignored != 0)
@@ -471,7 +466,8 @@ void TFindingsPane::Refresh() {
         ShowIgnored->setText(QStringLiteral("Show ignored"));
     // The current row stays where it was: after a finding is set aside, the next one.
     const QModelIndex current = View->currentIndex();
-    model_->SetRows(std::move(shown), firstIgnored, std::move(words), firstIgnoredWord);
+    model_->SetRows(checks_.Findings(), aside ? &checks_.Ignored() : nullptr,
+                    checks_.UnknownWords(), aside ? &checks_.IgnoredWords() : nullptr);
     const int rows = View->model()->rowCount();
     if (current.isValid() && rows > 0)
         View->setCurrentIndex(

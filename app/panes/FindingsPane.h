@@ -31,10 +31,12 @@ public:
     enum Column { IndexColumn, CheckColumn, MessageColumn, ColumnCount };
     explicit TFindingsModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
 
-    // The findings, then the unknown words; from firstIgnored and firstIgnoredWord on,
-    // the ones set aside, marked so. Kept in the order last sorted.
-    void SetRows(std::vector<tlk::Finding> findings, std::size_t firstIgnored,
-                 std::vector<TUnknownWord> words, std::size_t firstIgnoredWord);
+    // The findings, then the unknown words, each followed by the ones set aside (null:
+    // not shown), marked so. Kept in the order last sorted. The rows are read where they
+    // are, not copied: whoever owns them sets them again before they change.
+    void SetRows(const std::vector<tlk::Finding> &findings,
+                 const std::vector<tlk::Finding> *ignored, const std::vector<TUnknownWord> &words,
+                 const std::vector<TUnknownWord> *ignoredWords);
     // What a row shows: a finding, or else an unknown word.
     const tlk::Finding *FindingAt(int row) const;
     const TUnknownWord *WordAt(int row) const;
@@ -53,11 +55,23 @@ private:
         bool word;
         std::uint32_t at;  // in findings_ or words_
     };
+    // Rows shown and then those set aside, as one sequence.
+    template <typename T>
+    struct Parts {
+        const std::vector<T> *shown = nullptr;
+        const std::vector<T> *aside = nullptr;
+        std::size_t size() const {
+            return (shown ? shown->size() : 0) + (aside ? aside->size() : 0);
+        }
+        const T &operator[](std::size_t at) const {
+            return at < shown->size() ? (*shown)[at] : (*aside)[at - shown->size()];
+        }
+    };
     void Order();
 
-    std::vector<tlk::Finding> findings_;
+    Parts<tlk::Finding> findings_;
     std::size_t firstIgnored_ = 0;
-    std::vector<TUnknownWord> words_;
+    Parts<TUnknownWord> words_;
     std::size_t firstIgnoredWord_ = 0;
     std::vector<Row> rows_;
     int column_ = -1;
