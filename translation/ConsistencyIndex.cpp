@@ -27,19 +27,41 @@ ConsistencyIndex::ConsistencyIndex(const platform::CodePage &tablePage,
     : tablePage_(tablePage), referencePage_(referencePage), reused_(reused) {}
 
 void ConsistencyIndex::Build(const TTLK &table, const TTLK &reference) {
+    Begin(table, reference);
+    HashRange(table, reference, 0, Count());
+    Finish();
+}
+
+void ConsistencyIndex::Begin(const TTLK &table, const TTLK &reference) {
     const std::uint32_t n = std::min(table.LoadedCount(), reference.LoadedCount());
     reference_.assign(n, 0);
     translation_.assign(n, 0);
-    std::vector<Keyed> byReference;
-    byReference.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
+    groupOf_.clear();
+    groupStart_.clear();
+    members_.clear();
+    byTranslation_.clear();
+    moved_.clear();
+    movedByHash_.clear();
+}
+
+void ConsistencyIndex::HashRange(const TTLK &table, const TTLK &reference, std::uint32_t first,
+                                 std::uint32_t end) {
+    end = std::min(end, Count());
+    for (std::uint32_t i = first; i < end; ++i) {
         const std::string_view r = reference.TextView(i);
         if (r.empty()) continue;
         reference_[i] = NonZero(TextHash(r, referencePage_));
-        byReference.emplace_back(reference_[i], i);
         const std::string_view t = table.TextView(i);
-        if (!t.empty()) translation_[i] = NonZero(TextHash(t, tablePage_));
+        translation_[i] = t.empty() ? 0 : NonZero(TextHash(t, tablePage_));
     }
+}
+
+void ConsistencyIndex::Finish() {
+    const std::uint32_t n = Count();
+    std::vector<Keyed> byReference;
+    byReference.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (reference_[i] != 0) byReference.emplace_back(reference_[i], i);
     std::sort(byReference.begin(), byReference.end());
 
     groupOf_.assign(n, NoGroup);

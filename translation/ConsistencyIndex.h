@@ -25,6 +25,13 @@ public:
     // Reads both tables whole (texts loaded). Entries that count: below both tables'
     // counts, with a non-empty reference text and a non-empty translation.
     void Build(const TTLK &table, const TTLK &reference);
+    // The same in steps, so that a caller can spread a large table over time: Begin for
+    // the tables, HashRange over [first, end) in any slices that cover them, then Finish.
+    // Update may be called meanwhile for entries already hashed.
+    void Begin(const TTLK &table, const TTLK &reference);
+    void HashRange(const TTLK &table, const TTLK &reference, std::uint32_t first,
+                   std::uint32_t end);
+    void Finish();
     std::uint32_t Count() const { return static_cast<std::uint32_t>(translation_.size()); }
     bool HasReused() const { return reused_; }
 

@@ -106,7 +106,12 @@ TCheckCommands::TCheckCommands(TTableDocument &document, TReferenceCommands &ref
       options_(StoredCheckOptions()),
       tally_(std::make_unique<tlk::SpellingTally>()),
       spellTimer_(new QTimer(this)) {
+    checkTimer_ = new QTimer(this);
     spellTimer_->setInterval(0);
+    checkTimer_->setInterval(0);
+    connect(checkTimer_, &QTimer::timeout, this, [this] {
+        if (CheckSlice() || sincePublished_.elapsed() >= 500) Publish();
+    });
     // What the slices find is shown when the table is done: showing a large table's
     // findings costs more than spelling it. Meanwhile, how far it is.
     connect(spellTimer_, &QTimer::timeout, this, [this] {
@@ -172,6 +177,8 @@ void TCheckCommands::SetOptions(const tlk::CheckOptions &options) {
 }
 
 void TCheckCommands::Rebuild() {
+    checkTimer_->stop();
+    checkedTo_ = checkCount_ = 0;
     checker_.reset();
     consistency_.reset();
     checked_.clear();
@@ -186,17 +193,13 @@ void TCheckCommands::Rebuild() {
             error = QString::fromStdString(checker_->Error());
             checker_.reset();
         } else {
-            const TTLK &table = document_.Table();
-            checked_ = checker_->CheckAll(table, *reference);
             consistency_ = std::make_unique<tlk::ConsistencyIndex>(
                 document_.Page(), reference_.Page(),
                 options_.enabled.test(tlk::Bit(tlk::CheckId::Reused)));
-            consistency_->Build(table, *reference);
-            std::vector<tlk::Finding> groups =
-                consistency_->Findings(table, *reference, options_.enabled);
-            checked_.insert(checked_.end(), std::make_move_iterator(groups.begin()),
-                            std::make_move_iterator(groups.end()));
-            tlk::SortFindings(&checked_);
+            consistency_->Begin(document_.Table(), *reference);
+            checkCount_ = document_.Count();
+            // A small table is checked at once; a large one goes on between events.
+            CheckSlice();
         }
     }
     RestartSpelling();
@@ -212,6 +215,45 @@ void TCheckCommands::SetSpelling(const tlk::SpellChecker *speller) {
     speller_ = speller;
     RestartSpelling();
     Publish();
+}
+
+bool TCheckCommands::CheckSlice() {
+    const TTLK *reference = reference_.Table();
+    if (!checker_ || reference == nullptr || !IsChecking()) return true;
+    const TTLK &table = document_.Table();
+    QElapsedTimer slice;
+    slice.start();
+    constexpr qint64 SliceNs = 8'000'000;
+    // The entries are checked in index order after every entry checked before: what they
+    // find goes at the end of the sorted findings.
+    const std::uint32_t step = std::min<std::uint32_t>(256, mostPerSlice_);
+    std::uint32_t done = 0;
+    while (IsChecking() && done < mostPerSlice_) {
+        // At most a step, what the slice may still take, and the table's end.
+        const std::uint32_t end =
+            checkedTo_ + std::min({checkCount_ - checkedTo_, step, mostPerSlice_ - done});
+        checker_->CheckRange(table, *reference, checkedTo_, end, &checked_);
+        consistency_->HashRange(table, *reference, checkedTo_, end);
+        done += end - checkedTo_;
+        checkedTo_ = end;
+        if (slice.nsecsElapsed() >= SliceNs) break;
+    }
+    if (IsChecking()) {
+        if (!checkTimer_->isActive()) checkTimer_->start();
+        return false;
+    }
+    checkTimer_->stop();
+    // The last entry done: what is missing, and the groups, which need every entry.
+    const auto sorted = static_cast<std::ptrdiff_t>(checked_.size());
+    checker_->CheckMissing(table.LoadedCount(), reference->LoadedCount(), &checked_);
+    consistency_->Finish();
+    std::vector<tlk::Finding> groups = consistency_->Findings(table, *reference, options_.enabled);
+    checked_.insert(checked_.end(), std::make_move_iterator(groups.begin()),
+                    std::make_move_iterator(groups.end()));
+    std::stable_sort(checked_.begin() + sorted, checked_.end(), tlk::FindingBefore);
+    std::inplace_merge(checked_.begin(), checked_.begin() + sorted, checked_.end(),
+                       tlk::FindingBefore);
+    return true;
 }
 
 bool TCheckCommands::IsSpelling() const {
@@ -394,17 +436,19 @@ void TCheckCommands::Recheck(const std::vector<TLKRange> &rows) {
         // rather than sorting a large table's hundreds of thousands again.
         std::size_t sorted = checked_.size();
         for (std::uint32_t entry : changed) {
-            checker_->CheckEntry(table, *reference, entry, &checked_);
+            // One the slices have not reached yet is checked when they do.
+            if (entry < checkedTo_) checker_->CheckEntry(table, *reference, entry, &checked_);
             consistency_->Update(table, entry);
         }
-        if (consistency_->HasReused()) {
+        // While the slices run, the groups wait for the last of them.
+        if (!IsChecking() && consistency_->HasReused()) {
             // A translation may leave a group of other entries: all groups are made again.
             std::erase_if(checked_, [](const tlk::Finding &f) { return IsGroupCheck(f.check); });
             std::vector<tlk::Finding> groups =
                 consistency_->Findings(table, *reference, options_.enabled);
             checked_.insert(checked_.end(), groups.begin(), groups.end());
             sorted = 0;
-        } else {
+        } else if (!IsChecking()) {
             // A group is named by its first entry: each is made once, however many of its
             // entries changed (a Replace All may change most of them).
             std::set<std::pair<tlk::CheckId, std::uint32_t>> groups;

@@ -52,6 +52,9 @@ public:
     // Whether any check runs: a table and a reference are open, or a dictionary is
     // chosen for the table.
     bool IsRunning() const { return checker_ != nullptr || IsSpelling(); }
+    // Whether the table is still being checked against the reference, in slices between
+    // the window's events; its findings so far are shown meanwhile.
+    bool IsChecking() const { return checkedTo_ < checkCount_; }
     // The dictionary's checker for the spelling findings (owned by the caller), or null.
     void SetSpelling(const tlk::SpellChecker *speller);
     const tlk::SpellChecker *Speller() const { return speller_; }
@@ -59,7 +62,7 @@ public:
     // How far the table's spelling is (0 to 100), or -1 when it is not being checked.
     int SpellingProgress() const;
     // At most this many entries per slice, however fast they go: lets a test see the
-    // table spelled over many events on any machine.
+    // table checked and spelled over many events on any machine.
     void SetMostPerSlice(std::uint32_t most) { mostPerSlice_ = std::max(1u, most); }
     // The translator checks' findings, sorted by index, then check; without the ignored
     // ones, which are apart.
@@ -116,6 +119,9 @@ private:
     void Publish();
     void MarkAll();
     void RestartSpelling();
+    // Checks the entries not checked yet for a moment; when the last is done, the
+    // consistency groups too. True when the table is done.
+    bool CheckSlice();
     // Spells the changed entries waiting, then the entries not spelled yet, for a
     // moment; true when the table is done.
     bool SpellSlice();
@@ -136,6 +142,11 @@ private:
     tlk::CheckOptions options_;
     std::unique_ptr<tlk::TranslationChecker> checker_;
     std::unique_ptr<tlk::ConsistencyIndex> consistency_;
+    // The entries below checkedTo_ are checked (and hashed for consistency); the table
+    // had checkCount_ when its check began.
+    std::uint32_t checkedTo_ = 0;
+    std::uint32_t checkCount_ = 0;
+    QTimer *checkTimer_ = nullptr;
     tlk::IgnoredFindings ignoredFile_;
     // The translator checks' findings, with the ignored ones.
     std::vector<tlk::Finding> checked_;

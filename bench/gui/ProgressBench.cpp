@@ -138,6 +138,10 @@ int main(int argc, char **argv) {
         if (auto *ask = qobject_cast<QInputDialog *>(QApplication::activeModalWidget()))
             ask->accept();
     });
+    // Opening the reference: until the checks, the progress and the strip have followed,
+    // and the longest the window gave no answer meanwhile.
+    QElapsedTimer opening;
+    opening.start();
     frmMain->CompareWith1->trigger();
     frmMain->TranslationPane1->setChecked(true);
     QApplication::processEvents();
@@ -148,8 +152,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "tlk_progress_bench: the pair did not open\n");
         return 1;
     }
-    const auto idle = [&] { return !progress->IsCounting() && !strip->IsBusy(); };
-    RunUntil(QElapsedTimer(), idle);
+    const auto idle = [&] {
+        return !progress->IsCounting() && !strip->IsBusy() && !frmMain->Checks->IsChecking();
+    };
+    const double openingFirstTurn = Millis(opening);
+    const auto [openingTotal, openingLongest] = RunUntil(opening, idle);
 
     // The figures from scratch, in slices, until the panel shows them.
     std::vector<double> scratchTotal, scratchLongest;
@@ -247,6 +254,10 @@ int main(int argc, char **argv) {
     }
 
     std::printf("figures: %s\n", qPrintable(figures));
+    std::printf(
+        "opening the reference, until checked and counted: %.0f ms; longest pause %.0f ms "
+        "(the first, with the reference's loading, %.0f ms)\n",
+        openingTotal, std::max(openingLongest, openingFirstTurn), openingFirstTurn);
     std::printf(
         "figures from scratch, until shown:        median %.0f ms, worst %.0f ms; longest "
         "pause %.1f ms\n",

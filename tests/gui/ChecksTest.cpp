@@ -17,6 +17,7 @@
 #include "EditorFixture.h"
 #include "app/commands/CheckCommands.h"
 #include "app/commands/SpellCommands.h"
+#include "app/document/TableDocument.h"
 #include "app/panes/FindingsPane.h"
 #include "app/views/FilterBar.h"
 #include "app/views/StatusPanels.h"
@@ -380,6 +381,47 @@ TEST_F(ChecksTest, ArrowsHomeAndEndInThePaneSelectEachFindingsEntryInTheList) {
     Press(Qt::Key_Return);
     EXPECT_EQ(main_->FilterBar1->FilterEdit->text(), "");
     EXPECT_EQ(SelectedRows(), std::vector<int>{1});
+}
+
+// A large table is checked in slices between events while it is edited: what the checks
+// find in the end is what checking it whole at once finds.
+TEST_F(ChecksTest, ALargeTableIsCheckedBetweenEventsWhileItIsEdited) {
+    std::vector<TlkEntry> original(3000), table(3000);
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        // Groups of three entries with one original; a token every seventh entry.
+        original[i].text = "Line " + std::to_string(i / 3) + (i % 7 == 0 ? " <CUSTOM1>" : "");
+        table[i].text = "Ligne " + std::to_string(i / 3) + (i % 7 == 0 ? " <CUSTOM1>" : "");
+    }
+    table[4].text = "Autre ligne 1";  // the token kept, the group split
+    main_->Checks->SetMostPerSlice(100);
+    Open(WriteTable("big.tlk", table));
+    main_->Spelling->WaitForLoad();
+    Trigger("SpellNone");
+    files_.QueueFile(QString::fromStdString(WriteTable("big-en.tlk", original)));
+    WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
+    Trigger("CompareWith1");
+    ASSERT_TRUE(main_->Checks->IsChecking()) << "checked in one go";
+    // Edits meanwhile: an entry already checked, one not yet, and one's group.
+    ASSERT_TRUE(main_->Document->Edit(7, {QByteArray(), "Ligne 2 sans jeton"}));
+    ASSERT_TRUE(main_->Document->Edit(2800, {QByteArray(), "Ligne 933"}));
+    ASSERT_TRUE(main_->Document->Edit(2801, {QByteArray(), "Ligne 933, autrement"}));
+    for (int i = 0; i < 10000 && main_->Checks->IsChecking(); ++i) QApplication::processEvents();
+    ASSERT_FALSE(main_->Checks->IsChecking());
+    const std::vector<std::string> sliced = Shown();
+
+    // The same table checked whole at once.
+    main_->Checks->SetMostPerSlice(UINT32_MAX);
+    main_->Checks->SetOptions(main_->Checks->Options());
+    ASSERT_FALSE(main_->Checks->IsChecking());
+    EXPECT_EQ(sliced, Shown());
+    const auto has = [&](const std::string &row) {
+        return std::find(sliced.begin(), sliced.end(), row) != sliced.end();
+    };
+    EXPECT_TRUE(has("7 tokens"));
+    EXPECT_TRUE(has("3 inconsistent"));
+    EXPECT_TRUE(has("2799 inconsistent"));
+    EXPECT_TRUE(has("2800 tokens"));  // its token lost before the slices came to it
+    EXPECT_FALSE(has("14 tokens"));
 }
 
 }  // namespace
