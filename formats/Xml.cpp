@@ -72,6 +72,7 @@ void OnStart(void *data, const xmlChar *localName, const xmlChar *, const xmlCha
     }
     std::string error;
     session.handler->line = static_cast<std::uint64_t>(xmlSAX2GetLineNumber(session.context));
+    session.handler->offset = static_cast<std::uint64_t>(xmlByteConsumed(session.context));
     if (!session.handler->Start(View(localName), session.attributes, &error))
         session.FailHere(error);
 }
@@ -202,6 +203,7 @@ const std::string_view *FindAttribute(const std::vector<Attribute> &attributes,
 
 bool Parse(std::string_view bytes, const std::string &name, Handler &handler, std::string *error) {
     std::size_t at = 0;
+    handler.size = bytes.size();
     return Run(
         name, handler,
         [&](char *buffer, std::size_t size, std::size_t *got, std::string *) {
@@ -219,6 +221,7 @@ bool ParseFile(const std::string &path, Handler &handler, std::string *error) {
         *error = path + ": cannot open: " + platform::SystemErrorText(platform::LastErrorCode());
         return false;
     }
+    if (std::uint64_t size = 0; platform::FileSize(file, &size)) handler.size = size;
     const bool done = Run(
         path, handler,
         [&](char *buffer, std::size_t size, std::size_t *got, std::string *failure) {

@@ -32,6 +32,9 @@ public:
 
     // The line of the event being delivered, from 1.
     std::uint64_t line = 0;
+    // Where an element begins, in bytes of the document, and the document's size where it
+    // is known (0 if not): a handler that gathers much can size its storage from them.
+    std::uint64_t offset = 0, size = 0;
 };
 
 // The value of the attribute named name, or nullptr.

@@ -1,8 +1,10 @@
 #include "memory/Tmx.h"
 
-#include <libxml/xmlwriter.h>
-
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <stdexcept>
+#include <string_view>
 
 #include "formats/Xml.h"
 #include "platform/SafeFile.h"
@@ -47,7 +49,7 @@ public:
         } else if (name == "tu") {
             if (inUnit_) return Refuse(error, "a <tu> inside a <tu>");
             inUnit_ = true;
-            variants_.clear();
+            used_ = 0;
             entry_ = NoEntry;
             if (const auto *tuid = xml::FindAttribute(attributes, "tuid")) ReadEntry(*tuid);
         } else if (name == "prop" && inUnit_ && !inVariant_) {
@@ -60,11 +62,16 @@ public:
             if (!lang) lang = xml::FindAttribute(attributes, "lang");  // TMX 1.1
             if (!lang) return Refuse(error, "a <tuv> without xml:lang");
             inVariant_ = true;
-            variants_.push_back({std::string(*lang), std::string(), false});
+            // The slots of the units before serve again; their texts have moved into units.
+            if (used_ == variants_.size()) variants_.emplace_back();
+            Variant &variant = variants_[used_++];
+            variant.lang.assign(*lang);
+            variant.text.clear();
+            variant.hasSegment = false;
         } else if (name == "seg") {
             if (!inVariant_) return Refuse(error, "a <seg> outside a <tuv>");
             inSegment_ = true;
-            variants_.back().hasSegment = true;
+            variants_[used_ - 1].hasSegment = true;
         }
         return true;
     }
@@ -87,7 +94,7 @@ public:
 
     bool Text(std::string_view text, std::string *) override {
         if (inSegment_)
-            variants_.back().text += text;
+            variants_[used_ - 1].text += text;
         else if (inEntryProp_)
             propText_ += text;
         return true;
@@ -106,7 +113,7 @@ public:
 private:
     struct Variant {
         std::string lang, text;
-        bool hasSegment;
+        bool hasSegment = false;
     };
 
     bool Refuse(std::string *error, const char *what) {
@@ -125,9 +132,10 @@ private:
     }
 
     void Finish() {
-        if (source_.empty() && !variants_.empty()) source_ = variants_.front().lang;
-        const Variant *source = nullptr, *target = nullptr;
-        for (const Variant &v : variants_) {
+        if (source_.empty() && used_ > 0) source_ = variants_.front().lang;
+        Variant *source = nullptr, *target = nullptr;
+        for (std::size_t i = 0; i < used_; ++i) {
+            Variant &v = variants_[i];
             if (!v.hasSegment) continue;
             if (!source && SameLanguage(v.lang, source_)) {
                 source = &v;
@@ -140,30 +148,105 @@ private:
             ++result_->skipped;
             return;
         }
-        result_->units.units.push_back({source->text, target->text, entry_});
+        auto &units = result_->units.units;
+        // A large file's units are counted ahead from how much of it the first ones took,
+        // rather than moved to a larger array time and again.
+        if (units.size() == EstimateAfter && offset > 0 && size > offset) {
+            try {
+                units.reserve(static_cast<std::size_t>(size * EstimateAfter / offset * 9 / 8));
+            } catch (const std::exception &) {
+                // only a guess, too large to hold: the units grow as they come instead
+            }
+        }
+        units.push_back({std::move(source->text), std::move(target->text), entry_});
     }
 
     std::string source_, target_;
     TmxReadResult *result_;
     int depth_ = 0;
     bool inUnit_ = false, inVariant_ = false, inSegment_ = false, inEntryProp_ = false;
+    static constexpr std::size_t EstimateAfter = 4096;
     std::vector<Variant> variants_;
+    std::size_t used_ = 0;  // of variants_, the current unit's
     std::string propText_;
     std::uint32_t entry_ = NoEntry;
 };
 
-// libxml2's writer sends its output here, into the safe file.
-int WriteOut(void *context, const char *buffer, int length) {
-    auto *file = static_cast<platform::SafeFile *>(context);
-    return file->Write(buffer, static_cast<std::uint64_t>(length)) ? length : -1;
-}
-int CloseOut(void *) {
-    return 0;
+bool SpecialIn(unsigned char c, bool attribute) {
+    if (c > '>') return false;
+    return c == '<' || c == '>' || c == '&' || c == '"' || c == '\r' || c == '\0' ||
+           (attribute && (c == '\n' || c == '\t'));
 }
 
-const xmlChar *X(const char *text) {
-    return reinterpret_cast<const xmlChar *>(text);
+// Appends text as XML character data, or as an attribute value in double quotes. Markup
+// characters become references, and so do carriage returns, which a reader would fold
+// into the line feed after them; in an attribute line breaks and tabs do as well, which a
+// reader would turn into spaces. A text ends at a zero byte, as a C string does.
+void AppendEscaped(std::string *out, std::string_view text, bool attribute) {
+    const char *at = text.data(), *const end = at + text.size();
+    while (at < end) {
+        const char *run = at;
+        while (at < end && !SpecialIn(static_cast<unsigned char>(*at), attribute)) ++at;
+        out->append(run, static_cast<std::size_t>(at - run));
+        if (at == end) return;
+        switch (*at) {
+            case '<':
+                out->append("&lt;");
+                break;
+            case '>':
+                out->append("&gt;");
+                break;
+            case '&':
+                out->append("&amp;");
+                break;
+            case '"':
+                out->append("&quot;");
+                break;
+            case '\r':
+                out->append("&#13;");
+                break;
+            case '\n':
+                out->append("&#10;");
+                break;
+            case '\t':
+                out->append("&#9;");
+                break;
+            default:
+                return;  // the zero byte
+        }
+        ++at;
+    }
 }
+
+// The writer's output, gathered in a buffer that goes to the file a large piece at a
+// time: a unit costs a few appends, not writes of its own.
+class TmxOut {
+public:
+    explicit TmxOut(platform::SafeFile *file) : file_(file) { buffer_.reserve(Piece + Piece / 4); }
+
+    void Raw(std::string_view text) { buffer_.append(text); }
+    void Text(std::string_view text) { AppendEscaped(&buffer_, text, false); }
+    void Number(std::uint32_t value) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        buffer_.append(digits, static_cast<std::size_t>(end - digits));
+    }
+
+    // Sends the buffer on once it is large; false once a write has failed.
+    bool Pass() { return buffer_.size() >= Piece ? Flush() : ok_; }
+    bool Flush() {
+        if (ok_ && !buffer_.empty()) ok_ = file_->Write(buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return ok_;
+    }
+
+private:
+    static constexpr std::size_t Piece = std::size_t{1} << 20;
+
+    platform::SafeFile *file_;
+    std::string buffer_;
+    bool ok_ = true;
+};
 
 }  // namespace
 
@@ -189,58 +272,49 @@ bool WriteTmx(const std::string &path, const TmxLanguages &languages,
         *error = platform::FileFailure("create", path);
         return false;
     }
-    xmlOutputBufferPtr out = xmlOutputBufferCreateIO(WriteOut, CloseOut, &file, nullptr);
-    xmlTextWriterPtr writer = out ? xmlNewTextWriter(out) : nullptr;
-    if (!writer) {
-        if (out) xmlOutputBufferClose(out);
-        *error = path + ": out of memory";
-        return false;
-    }
     const std::string source = languages.source.empty() ? "en" : languages.source;
     const std::string target = languages.target.empty() ? "xx" : languages.target;
+    std::string header =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<tmx version=\"1.4\">\n"
+        "  <header creationtool=\"tlktool\" creationtoolversion=\"1\" segtype=\"block\" "
+        "o-tmf=\"tlk\" adminlang=\"en\" srclang=\"";
+    AppendEscaped(&header, source, true);
+    header += "\" datatype=\"plaintext\"/>\n  <body";
+    // Every unit's variants begin and end alike: only their texts change. A segment holds
+    // its text alone, with no indenting inside it, which would change the text.
+    std::string sourceOpen = "      <tuv xml:lang=\"", targetOpen;
+    AppendEscaped(&sourceOpen, source, true);
+    sourceOpen += "\">\n        <seg>";
+    targetOpen = "</seg>\n      </tuv>\n      <tuv xml:lang=\"";
+    AppendEscaped(&targetOpen, target, true);
+    targetOpen += "\">\n        <seg>";
+    TmxOut out(&file);
+    out.Raw(header);
     std::size_t count = 0;
-    bool ok = xmlTextWriterSetIndent(writer, 1) >= 0 &&
-              xmlTextWriterSetIndentString(writer, X("  ")) >= 0 &&
-              xmlTextWriterStartDocument(writer, "1.0", "UTF-8", nullptr) >= 0 &&
-              xmlTextWriterStartElement(writer, X("tmx")) >= 0 &&
-              xmlTextWriterWriteAttribute(writer, X("version"), X("1.4")) >= 0 &&
-              xmlTextWriterStartElement(writer, X("header")) >= 0 &&
-              xmlTextWriterWriteAttribute(writer, X("creationtool"), X("tlktool")) >= 0 &&
-              xmlTextWriterWriteAttribute(writer, X("creationtoolversion"), X("1")) >= 0 &&
-              xmlTextWriterWriteAttribute(writer, X("segtype"), X("block")) >= 0 &&
-              xmlTextWriterWriteAttribute(writer, X("o-tmf"), X("tlk")) >= 0 &&
-              xmlTextWriterWriteAttribute(writer, X("adminlang"), X("en")) >= 0 &&
-              xmlTextWriterWriteAttribute(writer, X("srclang"), X(source.c_str())) >= 0 &&
-              xmlTextWriterWriteAttribute(writer, X("datatype"), X("plaintext")) >= 0 &&
-              xmlTextWriterEndElement(writer) >= 0 &&
-              xmlTextWriterStartElement(writer, X("body")) >= 0;
+    bool ok = true;
     FileUnit unit;
     while (ok && next(&unit)) {
-        ok = xmlTextWriterStartElement(writer, X("tu")) >= 0;
-        if (ok && unit.entry != NoEntry) {
-            const std::string index = std::to_string(unit.entry);
-            ok = xmlTextWriterWriteAttribute(writer, X("tuid"), X(index.c_str())) >= 0 &&
-                 xmlTextWriterStartElement(writer, X("prop")) >= 0 &&
-                 xmlTextWriterWriteAttribute(writer, X("type"), X("x-entry")) >= 0 &&
-                 xmlTextWriterWriteString(writer, X(index.c_str())) >= 0 &&
-                 xmlTextWriterEndElement(writer) >= 0;
+        out.Raw(count == 0 ? ">\n    <tu" : "    <tu");
+        if (unit.entry != NoEntry) {
+            out.Raw(" tuid=\"");
+            out.Number(unit.entry);
+            out.Raw("\">\n      <prop type=\"x-entry\">");
+            out.Number(unit.entry);
+            out.Raw("</prop>\n");
+        } else {
+            out.Raw(">\n");
         }
-        for (const auto &[lang, text] :
-             {std::pair{&source, &unit.source}, {&target, &unit.target}}) {
-            // Indenting inside <seg> would change the text: the writer indents only
-            // between elements, and a segment holds text alone.
-            ok = ok && xmlTextWriterStartElement(writer, X("tuv")) >= 0 &&
-                 xmlTextWriterWriteAttribute(writer, X("xml:lang"), X(lang->c_str())) >= 0 &&
-                 xmlTextWriterStartElement(writer, X("seg")) >= 0 &&
-                 xmlTextWriterWriteString(writer, X(text->c_str())) >= 0 &&
-                 xmlTextWriterEndElement(writer) >= 0 && xmlTextWriterEndElement(writer) >= 0;
-        }
-        ok = ok && xmlTextWriterEndElement(writer) >= 0;
+        out.Raw(sourceOpen);
+        out.Text(unit.source);
+        out.Raw(targetOpen);
+        out.Text(unit.target);
+        out.Raw("</seg>\n      </tuv>\n    </tu>\n");
+        ok = out.Pass();
         ++count;
     }
-    ok = ok && xmlTextWriterEndDocument(writer) >= 0 && xmlTextWriterFlush(writer) >= 0;
-    xmlFreeTextWriter(writer);  // closes the output buffer
-    if (!ok) {
+    out.Raw(count == 0 ? "/>\n</tmx>\n" : "  </body>\n</tmx>\n");
+    if (!ok || !out.Flush()) {
         *error = platform::FileFailure("write", path);
         return false;
     }
@@ -258,8 +332,8 @@ bool ExportPairTmx(const TablePair &pair, const std::string &path, const TmxLang
         [&](FileUnit *unit) {
             while (entry < count && !IsTranslated(pair, entry)) ++entry;
             if (entry >= count) return false;
-            unit->source = PairSourceText(pair, entry);
-            unit->target = PairTargetText(pair, entry);
+            PairSourceTextInto(pair, entry, &unit->source);
+            PairTargetTextInto(pair, entry, &unit->target);
             unit->entry = entry++;
             return true;
         },

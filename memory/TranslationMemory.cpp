@@ -68,16 +68,15 @@ void WordsOfUtf8(std::string_view utf8, std::vector<std::uint64_t> *words) {
         words);
 }
 
-std::string Utf8Of(std::string_view bytes, const platform::CodePage &page) {
+void Utf8Into(std::string_view bytes, const platform::CodePage &page, std::string *out) {
     static const platform::CodePage::ByteSet controls = [] {
         platform::CodePage::ByteSet set;
         for (int b = 0; b < 32; ++b)
             if (b != '\t' && b != '\n' && b != '\r') set.set(static_cast<std::size_t>(b));
         return set;
     }();
-    std::string out;
-    page.AppendUtf8(bytes.data(), bytes.size(), out, &controls);
-    return out;
+    out->clear();
+    page.AppendUtf8(bytes.data(), bytes.size(), *out, &controls);
 }
 
 }  // namespace
@@ -95,10 +94,20 @@ bool IsTranslated(const TablePair &pair, std::uint32_t entry) {
 }
 
 std::string PairSourceText(const TablePair &pair, std::uint32_t entry) {
-    return Utf8Of(Trimmed(pair.reference->TextView(entry)), *pair.referencePage);
+    std::string text;
+    PairSourceTextInto(pair, entry, &text);
+    return text;
 }
 std::string PairTargetText(const TablePair &pair, std::uint32_t entry) {
-    return Utf8Of(Trimmed(pair.table->TextView(entry)), *pair.tablePage);
+    std::string text;
+    PairTargetTextInto(pair, entry, &text);
+    return text;
+}
+void PairSourceTextInto(const TablePair &pair, std::uint32_t entry, std::string *out) {
+    Utf8Into(Trimmed(pair.reference->TextView(entry)), *pair.referencePage, out);
+}
+void PairTargetTextInto(const TablePair &pair, std::uint32_t entry, std::string *out) {
+    Utf8Into(Trimmed(pair.table->TextView(entry)), *pair.tablePage, out);
 }
 
 struct TranslationMemory::Data {

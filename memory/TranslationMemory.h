@@ -48,6 +48,10 @@ bool IsTranslated(const TablePair &pair, std::uint32_t entry);
 // XML cannot carry, are spelled as CodePage::RawByteBase + byte, as in the text formats.
 std::string PairSourceText(const TablePair &pair, std::uint32_t entry);
 std::string PairTargetText(const TablePair &pair, std::uint32_t entry);
+// The same into *out, replacing what it held: going through many entries, a caller keeps
+// one buffer instead of making a string for each.
+void PairSourceTextInto(const TablePair &pair, std::uint32_t entry, std::string *out);
+void PairTargetTextInto(const TablePair &pair, std::uint32_t entry, std::string *out);
 
 // One unit of a TMX file, texts in UTF-8.
 struct FileUnit {

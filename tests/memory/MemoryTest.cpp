@@ -287,6 +287,43 @@ TEST(Tmx, RoundTripKeepsEveryUnitTextAndIndex) {
     }
 }
 
+// Markup in the languages' names, an empty translation and a memory without a unit.
+TEST(Tmx, LanguagesAndEmptyMemoriesComeBackAsWritten) {
+    ScratchDir dir;
+    const std::string &path = dir.File("odd.tmx");
+    const FileUnit unit{"a ]]> b", "", 5};
+    const struct {
+        TmxLanguages languages;
+        std::size_t units;
+    } cases[] = {
+        {{"x-\"q\"<l>", "y\t'z'\r\nw"}, 1},
+        {{"en", "de"}, 0},
+    };
+    for (const auto &c : cases) {
+        std::size_t at = 0, written = 0;
+        std::string error;
+        ASSERT_TRUE(WriteTmx(
+            path, c.languages,
+            [&](FileUnit *u) {
+                if (at == c.units) return false;
+                *u = unit;
+                ++at;
+                return true;
+            },
+            &written, &error))
+            << error;
+        TmxReadResult result;
+        ASSERT_TRUE(ReadTmx(path, {}, &result, &error)) << error;
+        EXPECT_EQ(result.sourceLanguage, c.languages.source);
+        ASSERT_EQ(result.units.units.size(), c.units);
+        if (c.units == 0) continue;
+        EXPECT_EQ(result.targetLanguage, c.languages.target);
+        EXPECT_EQ(result.units.units[0].source, unit.source);
+        EXPECT_EQ(result.units.units[0].target, unit.target);
+        EXPECT_EQ(result.units.units[0].entry, unit.entry);
+    }
+}
+
 TEST(Tmx, OtherLanguagePairsAreSkippedAndCounted) {
     ScratchDir dir;
     const std::string tmx =
