@@ -1,10 +1,10 @@
 #include "memory/Tmx.h"
 
-#include <algorithm>
-#include <charconv>
+#include <libxml/xmlwriter.h>
+
 #include <cstring>
 #include <stdexcept>
-#include <string_view>
+#include <string>
 
 #include "formats/Xml.h"
 #include "platform/SafeFile.h"
@@ -172,81 +172,33 @@ private:
     std::uint32_t entry_ = NoEntry;
 };
 
-bool SpecialIn(unsigned char c, bool attribute) {
-    if (c > '>') return false;
-    return c == '<' || c == '>' || c == '&' || c == '"' || c == '\r' || c == '\0' ||
-           (attribute && (c == '\n' || c == '\t'));
-}
-
-// Appends text as XML character data, or as an attribute value in double quotes. Markup
-// characters become references, and so do carriage returns, which a reader would fold
-// into the line feed after them; in an attribute line breaks and tabs do as well, which a
-// reader would turn into spaces. A text ends at a zero byte, as a C string does.
-void AppendEscaped(std::string *out, std::string_view text, bool attribute) {
-    const char *at = text.data(), *const end = at + text.size();
-    while (at < end) {
-        const char *run = at;
-        while (at < end && !SpecialIn(static_cast<unsigned char>(*at), attribute)) ++at;
-        out->append(run, static_cast<std::size_t>(at - run));
-        if (at == end) return;
-        switch (*at) {
-            case '<':
-                out->append("&lt;");
-                break;
-            case '>':
-                out->append("&gt;");
-                break;
-            case '&':
-                out->append("&amp;");
-                break;
-            case '"':
-                out->append("&quot;");
-                break;
-            case '\r':
-                out->append("&#13;");
-                break;
-            case '\n':
-                out->append("&#10;");
-                break;
-            case '\t':
-                out->append("&#9;");
-                break;
-            default:
-                return;  // the zero byte
-        }
-        ++at;
-    }
-}
-
-// The writer's output, gathered in a buffer that goes to the file a large piece at a
-// time: a unit costs a few appends, not writes of its own.
-class TmxOut {
-public:
-    explicit TmxOut(platform::SafeFile *file) : file_(file) { buffer_.reserve(Piece + Piece / 4); }
-
-    void Raw(std::string_view text) { buffer_.append(text); }
-    void Text(std::string_view text) { AppendEscaped(&buffer_, text, false); }
-    void Number(std::uint32_t value) {
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        buffer_.append(digits, static_cast<std::size_t>(end - digits));
-    }
-
-    // Sends the buffer on once it is large; false once a write has failed.
-    bool Pass() { return buffer_.size() >= Piece ? Flush() : ok_; }
-    bool Flush() {
-        if (ok_ && !buffer_.empty()) ok_ = file_->Write(buffer_.data(), buffer_.size());
-        buffer_.clear();
-        return ok_;
-    }
-
-private:
+// libxml2's writer hands its output over a few kilobytes at a time: gathered here and
+// sent to the safe file a large piece at a time.
+struct TmxOut {
     static constexpr std::size_t Piece = std::size_t{1} << 20;
+    platform::SafeFile *file;
+    std::string buffer;
+    bool ok = true;
 
-    platform::SafeFile *file_;
-    std::string buffer_;
-    bool ok_ = true;
+    bool Flush() {
+        if (ok && !buffer.empty()) ok = file->Write(buffer.data(), buffer.size());
+        buffer.clear();
+        return ok;
+    }
 };
+int WriteOut(void *context, const char *bytes, int length) {
+    auto *out = static_cast<TmxOut *>(context);
+    out->buffer.append(bytes, static_cast<std::size_t>(length));
+    if (out->buffer.size() >= TmxOut::Piece && !out->Flush()) return -1;
+    return length;
+}
+int CloseOut(void *) {
+    return 0;
+}
+
+const xmlChar *X(const char *text) {
+    return reinterpret_cast<const xmlChar *>(text);
+}
 
 }  // namespace
 
@@ -272,49 +224,61 @@ bool WriteTmx(const std::string &path, const TmxLanguages &languages,
         *error = platform::FileFailure("create", path);
         return false;
     }
+    TmxOut gathered;
+    gathered.file = &file;
+    gathered.buffer.reserve(TmxOut::Piece + 64 * 1024);
+    xmlOutputBufferPtr out = xmlOutputBufferCreateIO(WriteOut, CloseOut, &gathered, nullptr);
+    xmlTextWriterPtr writer = out ? xmlNewTextWriter(out) : nullptr;
+    if (!writer) {
+        if (out) xmlOutputBufferClose(out);
+        *error = path + ": out of memory";
+        return false;
+    }
     const std::string source = languages.source.empty() ? "en" : languages.source;
     const std::string target = languages.target.empty() ? "xx" : languages.target;
-    std::string header =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<tmx version=\"1.4\">\n"
-        "  <header creationtool=\"tlktool\" creationtoolversion=\"1\" segtype=\"block\" "
-        "o-tmf=\"tlk\" adminlang=\"en\" srclang=\"";
-    AppendEscaped(&header, source, true);
-    header += "\" datatype=\"plaintext\"/>\n  <body";
-    // Every unit's variants begin and end alike: only their texts change. A segment holds
-    // its text alone, with no indenting inside it, which would change the text.
-    std::string sourceOpen = "      <tuv xml:lang=\"", targetOpen;
-    AppendEscaped(&sourceOpen, source, true);
-    sourceOpen += "\">\n        <seg>";
-    targetOpen = "</seg>\n      </tuv>\n      <tuv xml:lang=\"";
-    AppendEscaped(&targetOpen, target, true);
-    targetOpen += "\">\n        <seg>";
-    TmxOut out(&file);
-    out.Raw(header);
     std::size_t count = 0;
-    bool ok = true;
+    bool ok = xmlTextWriterSetIndent(writer, 1) >= 0 &&
+              xmlTextWriterSetIndentString(writer, X("  ")) >= 0 &&
+              xmlTextWriterStartDocument(writer, "1.0", "UTF-8", nullptr) >= 0 &&
+              xmlTextWriterStartElement(writer, X("tmx")) >= 0 &&
+              xmlTextWriterWriteAttribute(writer, X("version"), X("1.4")) >= 0 &&
+              xmlTextWriterStartElement(writer, X("header")) >= 0 &&
+              xmlTextWriterWriteAttribute(writer, X("creationtool"), X("tlktool")) >= 0 &&
+              xmlTextWriterWriteAttribute(writer, X("creationtoolversion"), X("1")) >= 0 &&
+              xmlTextWriterWriteAttribute(writer, X("segtype"), X("block")) >= 0 &&
+              xmlTextWriterWriteAttribute(writer, X("o-tmf"), X("tlk")) >= 0 &&
+              xmlTextWriterWriteAttribute(writer, X("adminlang"), X("en")) >= 0 &&
+              xmlTextWriterWriteAttribute(writer, X("srclang"), X(source.c_str())) >= 0 &&
+              xmlTextWriterWriteAttribute(writer, X("datatype"), X("plaintext")) >= 0 &&
+              xmlTextWriterEndElement(writer) >= 0 &&
+              xmlTextWriterStartElement(writer, X("body")) >= 0;
     FileUnit unit;
     while (ok && next(&unit)) {
-        out.Raw(count == 0 ? ">\n    <tu" : "    <tu");
-        if (unit.entry != NoEntry) {
-            out.Raw(" tuid=\"");
-            out.Number(unit.entry);
-            out.Raw("\">\n      <prop type=\"x-entry\">");
-            out.Number(unit.entry);
-            out.Raw("</prop>\n");
-        } else {
-            out.Raw(">\n");
+        ok = xmlTextWriterStartElement(writer, X("tu")) >= 0;
+        if (ok && unit.entry != NoEntry) {
+            const std::string index = std::to_string(unit.entry);
+            ok = xmlTextWriterWriteAttribute(writer, X("tuid"), X(index.c_str())) >= 0 &&
+                 xmlTextWriterStartElement(writer, X("prop")) >= 0 &&
+                 xmlTextWriterWriteAttribute(writer, X("type"), X("x-entry")) >= 0 &&
+                 xmlTextWriterWriteString(writer, X(index.c_str())) >= 0 &&
+                 xmlTextWriterEndElement(writer) >= 0;
         }
-        out.Raw(sourceOpen);
-        out.Text(unit.source);
-        out.Raw(targetOpen);
-        out.Text(unit.target);
-        out.Raw("</seg>\n      </tuv>\n    </tu>\n");
-        ok = out.Pass();
+        for (const auto &[lang, text] :
+             {std::pair{&source, &unit.source}, {&target, &unit.target}}) {
+            // Indenting inside <seg> would change the text: the writer indents only
+            // between elements, and a segment holds text alone.
+            ok = ok && xmlTextWriterStartElement(writer, X("tuv")) >= 0 &&
+                 xmlTextWriterWriteAttribute(writer, X("xml:lang"), X(lang->c_str())) >= 0 &&
+                 xmlTextWriterStartElement(writer, X("seg")) >= 0 &&
+                 xmlTextWriterWriteString(writer, X(text->c_str())) >= 0 &&
+                 xmlTextWriterEndElement(writer) >= 0 && xmlTextWriterEndElement(writer) >= 0;
+        }
+        ok = ok && xmlTextWriterEndElement(writer) >= 0;
         ++count;
     }
-    out.Raw(count == 0 ? "/>\n</tmx>\n" : "  </body>\n</tmx>\n");
-    if (!ok || !out.Flush()) {
+    ok = ok && xmlTextWriterEndDocument(writer) >= 0 && xmlTextWriterFlush(writer) >= 0;
+    xmlFreeTextWriter(writer);  // closes the output buffer
+    if (!ok || !gathered.Flush()) {
         *error = platform::FileFailure("write", path);
         return false;
     }
