@@ -36,6 +36,7 @@ struct Session {
     std::string failure;  // the first failure, with its position; empty while all is well
     std::vector<Attribute> attributes;
     std::vector<std::string> qualified;  // storage of prefixed attribute names
+    std::vector<std::string> decoded;    // storage of values that held an ampersand
 
     void Fail(const std::string &what, long line, long column) {
         if (!failure.empty()) return;
@@ -59,6 +60,8 @@ void OnStart(void *data, const xmlChar *localName, const xmlChar *, const xmlCha
     session.attributes.clear();
     session.qualified.clear();
     session.qualified.reserve(static_cast<std::size_t>(count));
+    session.decoded.clear();
+    session.decoded.reserve(static_cast<std::size_t>(count));
     // Five pointers per attribute: local name, prefix, URI, value, end of value.
     for (int i = 0; i < count; ++i) {
         const xmlChar **a = values + 5 * i;
@@ -67,8 +70,22 @@ void OnStart(void *data, const xmlChar *localName, const xmlChar *, const xmlCha
             session.qualified.push_back(std::string(View(a[1])) + ":" + std::string(attributeName));
             attributeName = session.qualified.back();
         }
-        session.attributes.push_back(
-            {attributeName, View(a[3], static_cast<std::size_t>(a[4] - a[3]))});
+        std::string_view value = View(a[3], static_cast<std::size_t>(a[4] - a[3]));
+        // Without entity substitution the parser hands an attribute's "&" on as "&#38;"
+        // (every other reference it resolves): the value as the document meant it.
+        if (value.find("&#38;") != std::string_view::npos) {
+            std::string &plain = session.decoded.emplace_back();
+            for (std::size_t at = 0; at < value.size();) {
+                if (value.compare(at, 5, "&#38;") == 0) {
+                    plain += '&';
+                    at += 5;
+                } else {
+                    plain += value[at++];
+                }
+            }
+            value = plain;
+        }
+        session.attributes.push_back({attributeName, value});
     }
     std::string error;
     session.handler->line = static_cast<std::uint64_t>(xmlSAX2GetLineNumber(session.context));

@@ -296,7 +296,7 @@ TEST(Tmx, LanguagesAndEmptyMemoriesComeBackAsWritten) {
         TmxLanguages languages;
         std::size_t units;
     } cases[] = {
-        {{"x-\"q\"<l>", "y\t'z'\r\nw"}, 1},
+        {{"x-\"q\"<l>&amp;", "y\t'z'\r\nw & v"}, 1},
         {{"en", "de"}, 0},
     };
     for (const auto &c : cases) {
