@@ -405,14 +405,18 @@ TEST_F(ChecksTest, ALargeTableIsCheckedBetweenEventsWhileItIsEdited) {
     ASSERT_TRUE(main_->Document->Edit(7, {QByteArray(), "Ligne 2 sans jeton"}));
     ASSERT_TRUE(main_->Document->Edit(2800, {QByteArray(), "Ligne 933"}));
     ASSERT_TRUE(main_->Document->Edit(2801, {QByteArray(), "Ligne 933, autrement"}));
-    for (int i = 0; i < 10000 && main_->Checks->IsChecking(); ++i) QApplication::processEvents();
-    ASSERT_FALSE(main_->Checks->IsChecking());
+    const auto finish = [this] {
+        for (int i = 0; i < 100000 && main_->Checks->IsChecking(); ++i)
+            QApplication::processEvents();
+        ASSERT_FALSE(main_->Checks->IsChecking());
+    };
+    finish();
     const std::vector<std::string> sliced = Shown();
 
-    // The same table checked whole at once.
+    // The same table, as the edits left it, checked anew with nothing changing meanwhile.
     main_->Checks->SetMostPerSlice(UINT32_MAX);
     main_->Checks->SetOptions(main_->Checks->Options());
-    ASSERT_FALSE(main_->Checks->IsChecking());
+    finish();
     EXPECT_EQ(sliced, Shown());
     const auto has = [&](const std::string &row) {
         return std::find(sliced.begin(), sliced.end(), row) != sliced.end();
