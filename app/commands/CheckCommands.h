@@ -55,6 +55,10 @@ public:
     // Whether the table is still being checked against the reference, in slices between
     // the window's events; its findings so far are shown meanwhile.
     bool IsChecking() const { return checkedTo_ < checkCount_; }
+    // How far that is (0 to 100), or -1 when the table is not being checked.
+    int CheckProgress() const {
+        return IsChecking() ? static_cast<int>(std::uint64_t{checkedTo_} * 100 / checkCount_) : -1;
+    }
     // The dictionary's checker for the spelling findings (owned by the caller), or null.
     void SetSpelling(const tlk::SpellChecker *speller);
     const tlk::SpellChecker *Speller() const { return speller_; }

@@ -441,19 +441,25 @@ void TFindingsPane::ShowSummary() {
                 QStringLiteral(", the %1 most frequent listed").arg(checks_.UnknownWords().size());
         text << spelling;
     }
+    QString shown;
     if (!checks_.IsRunning())
-        Summary->setText(
-            QStringLiteral("Open a reference (File > Compare with...) to check the "
-                           "translation against it, or choose a dictionary in the Spelling "
-                           "menu."));
-    else if (text.isEmpty())
-        Summary->setText(QStringLiteral("No findings."));
-    else
-        Summary->setText(text.join(QStringLiteral("; ")));
+        shown = QStringLiteral(
+            "Open a reference (File > Compare with...) to check the translation against it, "
+            "or choose a dictionary in the Spelling menu.");
+    else if (!text.isEmpty())
+        shown = text.join(QStringLiteral("; "));
+    else if (!checks_.IsChecking())
+        shown = QStringLiteral("No findings.");
+    // What is still being looked at: the findings so far are not all there are.
+    const auto add = [&shown](const QString &part) {
+        shown += shown.isEmpty() ? part : QLatin1Char(' ') + part;
+    };
+    if (const int progress = checks_.CheckProgress(); progress >= 0)
+        add(QStringLiteral("Checking against the reference: %1% of the table so far.")
+                .arg(progress));
     if (const int progress = checks_.SpellingProgress(); progress >= 0)
-        Summary->setText(
-            Summary->text() +
-            QStringLiteral(" Checking the spelling: %1% of the table so far.").arg(progress));
+        add(QStringLiteral("Checking the spelling: %1% of the table so far.").arg(progress));
+    Summary->setText(shown);
 }
 
 void TFindingsPane::Refresh() {

@@ -401,6 +401,8 @@ TEST_F(ChecksTest, ALargeTableIsCheckedBetweenEventsWhileItIsEdited) {
     WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
     Trigger("CompareWith1");
     ASSERT_TRUE(main_->Checks->IsChecking()) << "checked in one go";
+    EXPECT_NE(pane_->Summary->text().indexOf("Checking against the reference: "), -1)
+        << pane_->Summary->text().toStdString();
     // Edits meanwhile: an entry already checked, one not yet, and one's group.
     ASSERT_TRUE(main_->Document->Edit(7, {QByteArray(), "Ligne 2 sans jeton"}));
     ASSERT_TRUE(main_->Document->Edit(2800, {QByteArray(), "Ligne 933"}));
