@@ -233,10 +233,15 @@ TFilterBar::TFilterBar(TTableDocument &document, TListView *list, QWidget *paren
     FilterEdit->setClearButtonEnabled(true);
     FilterEdit->setMaxLength(INT_MAX);
     // Room for the characters beside the frame, the margins and the clear button, which
-    // the box's own hint (for 17 characters) counts only while it shows: with a text.
+    // the box's own hint (17 times an x) counts only while it shows: with a text. The
+    // characters are measured as a run, which fonts with fractional advances make a
+    // pixel or so wider than so many single ones, and the cursor after them.
     FilterEdit->setText(QStringLiteral("x"));
-    const int xWidth = FilterEdit->fontMetrics().horizontalAdvance(QLatin1Char('x'));
-    FilterEdit->setMinimumWidth(FilterEdit->sizeHint().width() + (BoxCharacters - 17) * xWidth);
+    const QFontMetrics metrics = FilterEdit->fontMetrics();
+    const int frame =
+        FilterEdit->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    FilterEdit->setMinimumWidth(
+        frame + metrics.horizontalAdvance(QString(BoxCharacters, QLatin1Char('x'))) + 1);
     FilterEdit->clear();
     CaseBox = new QCheckBox(QStringLiteral("Case sensitive"), this);
     CaseBox->setObjectName(QStringLiteral("FilterCaseBox"));

@@ -42,8 +42,9 @@ EditorRun RunEditor(const QStringList &arguments, const std::string &home,
         return run;
     }
     run.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    // Lines as the program means them: Windows writes each with CR LF.
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput()).replace("\r\n", "\n");
+    run.err = QString::fromLocal8Bit(process.readAllStandardError()).replace("\r\n", "\n");
     return run;
 }
 
