@@ -1,6 +1,6 @@
 #pragma once
-// Translation memories in TMX 1.4b, read through the safe XML reader and written as
-// escaped text of our own. Texts are UTF-8; each unit of a table pair carries its entry index
+// Translation memories in TMX 1.4b, read through the safe XML reader and written with
+// libxml2's writer. Texts are UTF-8; each unit of a table pair carries its entry index
 // as its tuid and as a property (<prop type="x-entry">).
 #include <cstdint>
 #include <functional>
