@@ -161,6 +161,12 @@ void SortFindings(std::vector<Finding> *findings) {
     std::stable_sort(findings->begin(), findings->end(), FindingBefore);
 }
 
+void MergeFindings(std::vector<Finding> *findings, std::size_t sorted) {
+    const auto middle = findings->begin() + static_cast<std::ptrdiff_t>(sorted);
+    std::stable_sort(middle, findings->end(), FindingBefore);
+    std::inplace_merge(findings->begin(), middle, findings->end(), FindingBefore);
+}
+
 std::uint64_t TextHash(std::string_view bytes, const platform::CodePage &page) {
     // FNV-1a over code points: the same characters hash alike whatever their page.
     std::uint64_t h = 0xCBF29CE484222325ull;

@@ -113,6 +113,9 @@ struct Finding {
 // By index, then in the order of CheckId.
 bool FindingBefore(const Finding &a, const Finding &b);
 void SortFindings(std::vector<Finding> *findings);
+// The same when the first `sorted` are in order already: the rest are sorted alone and
+// merged in, in time linear in the whole rather than sorting it again.
+void MergeFindings(std::vector<Finding> *findings, std::size_t sorted);
 
 // Spreads the bits of a 64-bit value (the finaliser of SplitMix64): hashes combined
 // through it stay stable across runs and systems.

@@ -244,15 +244,13 @@ bool TCheckCommands::CheckSlice() {
     }
     checkTimer_->stop();
     // The last entry done: what is missing, and the groups, which need every entry.
-    const auto sorted = static_cast<std::ptrdiff_t>(checked_.size());
+    const std::size_t sorted = checked_.size();
     checker_->CheckMissing(table.LoadedCount(), reference->LoadedCount(), &checked_);
     consistency_->Finish();
     std::vector<tlk::Finding> groups = consistency_->Findings(table, *reference, options_.enabled);
     checked_.insert(checked_.end(), std::make_move_iterator(groups.begin()),
                     std::make_move_iterator(groups.end()));
-    std::stable_sort(checked_.begin() + sorted, checked_.end(), tlk::FindingBefore);
-    std::inplace_merge(checked_.begin(), checked_.begin() + sorted, checked_.end(),
-                       tlk::FindingBefore);
+    tlk::MergeFindings(&checked_, sorted);
     return true;
 }
 
@@ -441,26 +439,28 @@ void TCheckCommands::Recheck(const std::vector<TLKRange> &rows) {
             consistency_->Update(table, entry);
         }
         // While the slices run, the groups wait for the last of them.
-        if (!IsChecking() && consistency_->HasReused()) {
-            // A translation may leave a group of other entries: all groups are made again.
-            std::erase_if(checked_, [](const tlk::Finding &f) { return IsGroupCheck(f.check); });
-            std::vector<tlk::Finding> groups =
-                consistency_->Findings(table, *reference, options_.enabled);
-            checked_.insert(checked_.end(), groups.begin(), groups.end());
-            sorted = 0;
-        } else if (!IsChecking()) {
-            // A group is named by its first entry: each is made once, however many of its
-            // entries changed (a Replace All may change most of them).
-            std::set<std::pair<tlk::CheckId, std::uint32_t>> groups;
-            for (std::uint32_t entry : changed)
-                for (tlk::Finding &group :
-                     consistency_->FindingsOf(table, *reference, entry, options_.enabled))
-                    if (groups.insert({group.check, group.index}).second)
-                        checked_.push_back(std::move(group));
+        if (!IsChecking()) {
+            if (consistency_->HasReused()) {
+                // A translation may leave a group of other entries: all groups are made
+                // again.
+                std::erase_if(checked_,
+                              [](const tlk::Finding &f) { return IsGroupCheck(f.check); });
+                std::vector<tlk::Finding> groups =
+                    consistency_->Findings(table, *reference, options_.enabled);
+                checked_.insert(checked_.end(), groups.begin(), groups.end());
+                sorted = 0;
+            } else {
+                // A group is named by its first entry: each is made once, however many of
+                // its entries changed (a Replace All may change most of them).
+                std::set<std::pair<tlk::CheckId, std::uint32_t>> groups;
+                for (std::uint32_t entry : changed)
+                    for (tlk::Finding &group :
+                         consistency_->FindingsOf(table, *reference, entry, options_.enabled))
+                        if (groups.insert({group.check, group.index}).second)
+                            checked_.push_back(std::move(group));
+            }
         }
-        const auto middle = checked_.begin() + static_cast<std::ptrdiff_t>(sorted);
-        std::stable_sort(middle, checked_.end(), tlk::FindingBefore);
-        std::inplace_merge(checked_.begin(), middle, checked_.end(), tlk::FindingBefore);
+        tlk::MergeFindings(&checked_, sorted);
     }
     if (IsSpelling()) {
         // Entries not spelled yet are left to the slices; those spelled are spelled again
