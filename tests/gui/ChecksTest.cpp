@@ -52,13 +52,14 @@ protected:
         table[5].text = "Texte 5";
         return table;
     }
-    void OpenWithReference(const std::string &name, const std::vector<TlkEntry> &table) {
+    void OpenWithReference(const std::string &name, const std::vector<TlkEntry> &table,
+                           const std::vector<TlkEntry> &reference = Original()) {
         path_ = WriteTable(name, table);
         Open(path_);
         // The translator checks alone: no unknown words among the findings.
         main_->Spelling->WaitForLoad();
         Trigger("SpellNone");
-        files_.QueueFile(QString::fromStdString(WriteTable("en.tlk", Original())));
+        files_.QueueFile(QString::fromStdString(WriteTable("en.tlk", reference)));
         WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
         Trigger("CompareWith1");
     }
@@ -394,12 +395,7 @@ TEST_F(ChecksTest, ALargeTableIsCheckedBetweenEventsWhileItIsEdited) {
     }
     table[4].text = "Autre ligne 1";  // the token kept, the group split
     main_->Checks->SetMostPerSlice(100);
-    Open(WriteTable("big.tlk", table));
-    main_->Spelling->WaitForLoad();
-    Trigger("SpellNone");
-    files_.QueueFile(QString::fromStdString(WriteTable("big-en.tlk", original)));
-    WhenModal<QInputDialog> page([](QInputDialog *d) { d->accept(); });
-    Trigger("CompareWith1");
+    OpenWithReference("big.tlk", table, original);
     ASSERT_TRUE(main_->Checks->IsChecking()) << "checked in one go";
     EXPECT_NE(pane_->Summary->text().indexOf("Checking against the reference: "), -1)
         << pane_->Summary->text().toStdString();

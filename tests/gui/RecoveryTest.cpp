@@ -44,6 +44,17 @@ protected:
         ClickRow(0);
         Press(Qt::Key_Delete);
     }
+    // t.tlk of six entries, and in *expected what `changes` made on a copy of it give once
+    // saved; returns the path of t.tlk.
+    std::string TableAndSaved(const std::function<void()> &changes, std::string *expected) {
+        const std::string path = WriteTable("t.tlk", NumberedEntries(6));
+        WriteBytes(Path("copy.tlk"), ReadBytes(path));
+        Open(Path("copy.tlk"));
+        changes();
+        *expected = SaveAsBytes("expected.tlk");
+        Trigger("Close1");
+        return path;
+    }
     std::string SaveAsBytes(const std::string &name) {
         files_.QueueFile(QString::fromStdString(Path(name)));
         Trigger("SaveAs1");
@@ -95,13 +106,8 @@ TEST_F(RecoveryTest, ChildMakesChangesAndIsKilled) {
 }
 
 TEST_F(RecoveryTest, TheChangesOfAKilledEditorAreRestoredExactly) {
-    const std::string path = WriteTable("t.tlk", NumberedEntries(6));
-    WriteBytes(Path("copy.tlk"), ReadBytes(path));
-    // What the changes give when they are saved.
-    Open(Path("copy.tlk"));
-    MakeChanges();
-    const std::string expected = SaveAsBytes("expected.tlk");
-    Trigger("Close1");
+    std::string expected;
+    const std::string path = TableAndSaved([this] { MakeChanges(); }, &expected);
 
     KilledEditor(path, "open");
     ASSERT_EQ(Journals().size(), 1u);
@@ -122,14 +128,10 @@ TEST_F(RecoveryTest, TheChangesOfAKilledEditorAreRestoredExactly) {
 }
 
 TEST_F(RecoveryTest, TheEntriesStatesOfAKilledEditorAreRestoredWithTheTable) {
-    const std::string path = WriteTable("t.tlk", NumberedEntries(6));
-    WriteBytes(Path("copy.tlk"), ReadBytes(path));
-    Open(Path("copy.tlk"));
-    MakeStateChanges();
-    const std::string expected = SaveAsBytes("expected.tlk");
+    std::string expected;
+    const std::string path = TableAndSaved([this] { MakeStateChanges(); }, &expected);
     const std::string expectedState = ReadBytes(Path("expected.tlk.state.jsonl"));
     ASSERT_NE(expectedState.find("\"index\":3"), std::string::npos) << expectedState;
-    Trigger("Close1");
 
     KilledEditor(path, "state");
     Restart();
