@@ -165,8 +165,27 @@ struct ContextDeleter {
     }
 };
 
-// A push parser fed piece by piece: read(buffer, size, &got, &error) gives the next
-// piece (got 0 at the end).
+// The parser pulls its input through read(buffer, size, &got, &error) (got 0 at the
+// end): it reads straight into its own buffer, and pulling parses faster than pushing,
+// which looks ahead for the end of each piece of markup before it parses it.
+template <typename Read>
+struct Source {
+    Read read;
+    std::string failure;  // why the input could not be read, if it could not
+};
+
+template <typename Read>
+int ReadInto(void *data, char *buffer, int size) {
+    auto *source = static_cast<Source<Read> *>(data);
+    std::size_t got = 0;
+    if (!source->read(buffer, static_cast<std::size_t>(size), &got, &source->failure)) return -1;
+    return static_cast<int>(got);
+}
+
+int CloseNothing(void *) {
+    return 0;
+}
+
 template <typename Read>
 bool Run(const std::string &name, Handler &handler, Read read, std::string *error) {
     InitOnce();
@@ -174,8 +193,9 @@ bool Run(const std::string &name, Handler &handler, Read read, std::string *erro
     Session session;
     session.handler = &handler;
     session.name = name;
-    std::unique_ptr<xmlParserCtxt, ContextDeleter> context(
-        xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, name.c_str()));
+    Source<Read> source{std::move(read), {}};
+    std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlCreateIOParserCtxt(
+        &sax, nullptr, ReadInto<Read>, CloseNothing, &source, XML_CHAR_ENCODING_NONE));
     if (!context) {
         *error = name + ": out of memory";
         return false;
@@ -188,20 +208,13 @@ bool Run(const std::string &name, Handler &handler, Read read, std::string *erro
     // The options reset the handlers' error channel; ours stays.
     context->sax->serror = OnError;
 
-    static constexpr std::size_t Piece = 256 * 1024;
-    std::unique_ptr<char[]> buffer(new char[Piece]);
-    for (;;) {
-        std::size_t got = 0;
-        if (!read(buffer.get(), Piece, &got, error)) return false;
-        const int status =
-            xmlParseChunk(context.get(), buffer.get(), static_cast<int>(got), got == 0 ? 1 : 0);
-        if (!session.Active()) break;
-        if (status != 0 || !context->wellFormed) {
-            session.FailHere("not well-formed");
-            break;
-        }
-        if (got == 0) break;
+    const int status = xmlParseDocument(context.get());
+    if (!source.failure.empty()) {
+        *error = source.failure;
+        return false;
     }
+    if (session.Active() && (status != 0 || !context->wellFormed))
+        session.FailHere("not well-formed");
     if (!session.Active()) {
         *error = session.failure;
         return false;
@@ -239,16 +252,27 @@ bool ParseFile(const std::string &path, Handler &handler, std::string *error) {
         return false;
     }
     if (std::uint64_t size = 0; platform::FileSize(file, &size)) handler.size = size;
+    // The parser asks for a few kilobytes at a time: read ahead a large piece, so that a
+    // large memory is not read in a hundred thousand calls.
+    static constexpr std::size_t Piece = std::size_t{1} << 20;
+    std::unique_ptr<char[]> ahead(new char[Piece]);
+    std::size_t at = 0, held = 0;
     const bool done = Run(
         path, handler,
         [&](char *buffer, std::size_t size, std::size_t *got, std::string *failure) {
-            std::uint64_t done = 0;
-            if (!platform::ReadBytes(file, buffer, size, &done)) {
-                *failure =
-                    path + ": cannot read: " + platform::SystemErrorText(platform::LastErrorCode());
-                return false;
+            if (at == held) {
+                std::uint64_t read = 0;
+                if (!platform::ReadBytes(file, ahead.get(), Piece, &read)) {
+                    *failure = path + ": cannot read: " +
+                               platform::SystemErrorText(platform::LastErrorCode());
+                    return false;
+                }
+                at = 0;
+                held = static_cast<std::size_t>(read);
             }
-            *got = static_cast<std::size_t>(done);
+            *got = std::min(size, held - at);
+            std::memcpy(buffer, ahead.get() + at, *got);
+            at += *got;
             return true;
         },
         error);

@@ -140,7 +140,7 @@ struct TranslationMemory::Data {
         const Source &s = SourceOf(unit);
         const std::uint32_t local = unit - s.base;
         if (s.kind == Origin::Kind::File)
-            WordsOfUtf8(s.file.units[local].source, words);
+            WordsOfUtf8(s.file.Source(local), words);
         else
             WordsOfPage(Trimmed(s.pair.reference->TextView(local)), *s.pair.referencePage, words);
     }
@@ -148,13 +148,13 @@ struct TranslationMemory::Data {
     std::string SourceText(std::uint32_t unit) const {
         const Source &s = SourceOf(unit);
         const std::uint32_t local = unit - s.base;
-        if (s.kind == Origin::Kind::File) return s.file.units[local].source;
+        if (s.kind == Origin::Kind::File) return std::string(s.file.Source(local));
         return PairSourceText(s.pair, local);
     }
     std::string TargetText(std::uint32_t unit) const {
         const Source &s = SourceOf(unit);
         const std::uint32_t local = unit - s.base;
-        if (s.kind == Origin::Kind::File) return s.file.units[local].target;
+        if (s.kind == Origin::Kind::File) return std::string(s.file.Target(local));
         return PairTargetText(s.pair, local);
     }
     Origin OriginOf(std::uint32_t unit) const {
@@ -164,7 +164,7 @@ struct TranslationMemory::Data {
         origin.kind = s.kind;
         if (s.kind == Origin::Kind::File) {
             origin.name = s.file.name;
-            origin.entry = s.file.units[local].entry;
+            origin.entry = s.file.Entry(local);
         } else {
             origin.name = s.pair.name;
             origin.entry = local;
@@ -200,7 +200,7 @@ std::unique_ptr<TranslationMemory> TranslationMemory::Build(const TablePair *ope
         Data::Source s;
         s.kind = Origin::Kind::File;
         s.base = base;
-        s.count = static_cast<std::uint32_t>(file.units.size());
+        s.count = static_cast<std::uint32_t>(file.Size());
         s.file = std::move(file);
         base += s.count;
         d->sources.push_back(std::move(s));
@@ -217,7 +217,7 @@ std::unique_ptr<TranslationMemory> TranslationMemory::Build(const TablePair *ope
         for (std::uint32_t local = 0; local < s.count; ++local) {
             const std::uint32_t unit = s.base + local;
             if (cancelled(unit)) return nullptr;
-            const bool isUnit = s.kind == Origin::Kind::File ? !s.file.units[local].source.empty()
+            const bool isUnit = s.kind == Origin::Kind::File ? !s.file.Source(local).empty()
                                 : s.pair.translated          ? (*s.pair.translated)[local]
                                                              : IsTranslated(s.pair, local);
             if (!isUnit) continue;
@@ -375,10 +375,46 @@ std::size_t TranslationMemory::MemoryBytes() const {
                         d_->wordIndex.size() * 32 + d_->wordIndex.bucket_count() * 8;
     for (const auto &[word, list] : d_->added)
         bytes += 48 + list.capacity() * sizeof(std::uint32_t);
-    for (const Data::Source &s : d_->sources)
-        for (const FileUnit &u : s.file.units)
-            bytes += sizeof(FileUnit) + u.source.capacity() + u.target.capacity();
+    for (const Data::Source &s : d_->sources) bytes += s.file.MemoryBytes();
     return bytes;
+}
+
+FileUnits::FileUnits(std::string fileName, std::initializer_list<FileUnit> units)
+    : name(std::move(fileName)) {
+    for (const FileUnit &unit : units) Add(unit.source, unit.target, unit.entry);
+}
+
+bool FileUnits::Add(std::string_view source, std::string_view target, std::uint32_t entry) {
+    constexpr std::size_t Largest = 0xFFFFFFFFu;
+    if (source.size() > Largest || target.size() > Largest) return false;
+    units_.push_back({texts_.size(), static_cast<std::uint32_t>(source.size()),
+                      static_cast<std::uint32_t>(target.size()), entry});
+    texts_.append(source);
+    texts_.append(target);
+    return true;
+}
+
+void FileUnits::Reserve(std::size_t units, std::size_t textBytes) {
+    units_.reserve(units);
+    texts_.reserve(textBytes);
+}
+
+void FileUnits::Append(const FileUnits &other) {
+    const std::size_t base = texts_.size();
+    texts_.append(other.texts_);
+    for (Unit unit : other.units_) {
+        unit.at += base;
+        units_.push_back(unit);
+    }
+}
+
+void FileUnits::Clear() {
+    units_.clear();
+    texts_.clear();
+}
+
+std::size_t FileUnits::MemoryBytes() const {
+    return units_.capacity() * sizeof(Unit) + texts_.capacity();
 }
 
 }  // namespace tlk::memory

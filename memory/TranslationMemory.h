@@ -12,6 +12,7 @@
 // as no one changes the tables meanwhile; Update must not run beside a lookup.
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -58,9 +59,43 @@ struct FileUnit {
     std::string source, target;
     std::uint32_t entry = NoEntry;  // the entry index the unit carries, if any
 };
-struct FileUnits {
+
+// A memory file's units. Their texts are kept end to end in one block, so that a file
+// of a million units is read without two allocations a unit and held in less memory.
+class FileUnits {
+public:
+    FileUnits() = default;
+    FileUnits(std::string name, std::initializer_list<FileUnit> units);
+
     std::string name;  // the file's path
-    std::vector<FileUnit> units;
+
+    std::size_t Size() const { return units_.size(); }
+    std::string_view Source(std::size_t unit) const {
+        return {texts_.data() + units_[unit].at, units_[unit].sourceSize};
+    }
+    std::string_view Target(std::size_t unit) const {
+        return {texts_.data() + units_[unit].at + units_[unit].sourceSize, units_[unit].targetSize};
+    }
+    std::uint32_t Entry(std::size_t unit) const { return units_[unit].entry; }
+
+    // False, and nothing added, for a text of 4 GiB or more.
+    bool Add(std::string_view source, std::string_view target, std::uint32_t entry);
+    std::size_t TextBytes() const { return texts_.size(); }
+    // Room for units units whose texts take textBytes together.
+    void Reserve(std::size_t units, std::size_t textBytes);
+    // other's units after these (the name stays).
+    void Append(const FileUnits &other);
+    // No unit, the storage kept for more.
+    void Clear();
+    std::size_t MemoryBytes() const;
+
+private:
+    struct Unit {
+        std::size_t at;  // in texts_: the source, then the target
+        std::uint32_t sourceSize, targetSize, entry;
+    };
+    std::string texts_;
+    std::vector<Unit> units_;
 };
 
 struct Origin {

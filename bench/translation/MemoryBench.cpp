@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <memory>
 #include <string>
@@ -124,13 +125,16 @@ void BM_UpdateOneEntry(benchmark::State &state) {
     }
 }
 
+// A plain load of the pair: both tables read as the editor opens them.
+void LoadPairOnce() {
+    TTLK a(tablePath.c_str()), b(tablePath.c_str());
+    a.LoadData();
+    b.LoadData();
+    benchmark::DoNotOptimize(a.TextView(0).data());
+}
+
 void BM_LoadPair(benchmark::State &state) {
-    for (auto _ : state) {
-        TTLK a(tablePath.c_str()), b(tablePath.c_str());
-        a.LoadData();
-        b.LoadData();
-        benchmark::DoNotOptimize(a.TextView(0).data());
-    }
+    for (auto _ : state) LoadPairOnce();
 }
 
 void BM_TmxWriteAndRead(benchmark::State &state) {
@@ -138,21 +142,42 @@ void BM_TmxWriteAndRead(benchmark::State &state) {
     if (t == nullptr) return;
     const std::string path = folder + "/pair.tmx";
     std::size_t units = 0;
+    double loadSeconds = 0, writeSeconds = 0, readSeconds = 0;
     for (auto _ : state) {
+        // A plain load of the pair just before, on the machine as it is now: the figure
+        // is the round trip in plain loads.
+        state.PauseTiming();
+        const auto loading = std::chrono::steady_clock::now();
+        LoadPairOnce();
+        loadSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - loading).count();
+        state.ResumeTiming();
         std::string error;
         std::size_t written = 0;
+        const auto start = std::chrono::steady_clock::now();
         if (!tlk::memory::ExportPairTmx(t->pair, path, {"en", "de"}, &written, &error)) {
             state.SkipWithError(error.c_str());
             return;
         }
+        const auto written_at = std::chrono::steady_clock::now();
         tlk::memory::TmxReadResult read;
         if (!tlk::memory::ReadTmx(path, {"en", "de"}, &read, &error)) {
             state.SkipWithError(error.c_str());
             return;
         }
-        units = read.units.units.size();
+        units = read.units.Size();
+        const auto read_at = std::chrono::steady_clock::now();
+        writeSeconds += std::chrono::duration<double>(written_at - start).count();
+        readSeconds += std::chrono::duration<double>(read_at - written_at).count();
     }
     state.counters["units"] = static_cast<double>(units);
+    const auto perIteration = [&](double seconds) {
+        return seconds * 1e3 / static_cast<double>(state.iterations());
+    };
+    state.counters["write_ms"] = perIteration(writeSeconds);
+    state.counters["read_ms"] = perIteration(readSeconds);
+    state.counters["plain_load_ms"] = perIteration(loadSeconds);
+    state.counters["plain_loads"] = (writeSeconds + readSeconds) / loadSeconds;
 }
 
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(1);

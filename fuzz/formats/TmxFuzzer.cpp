@@ -41,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!tlk::memory::WriteTmx(
             out, {first.sourceLanguage, first.targetLanguage},
             [&](tlk::memory::FileUnit *u) {
-                if (at == first.units.units.size()) return false;
-                *u = first.units.units[at++];
+                if (at == first.units.Size()) return false;
+                u->source = first.units.Source(at);
+                u->target = first.units.Target(at);
+                u->entry = first.units.Entry(at++);
                 return true;
             },
             &written, &error))
@@ -50,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     tlk::memory::TmxReadResult second;
     if (!tlk::memory::ReadTmx(out, {first.sourceLanguage, first.targetLanguage}, &second, &error))
         return 0;
-    if (second.units.units.size() != first.units.units.size()) std::abort();
-    for (std::size_t i = 0; i < first.units.units.size(); ++i) {
-        const auto &a = first.units.units[i], &b = second.units.units[i];
-        if (a.source != b.source || a.target != b.target || a.entry != b.entry) std::abort();
-    }
+    const auto &a = first.units, &b = second.units;
+    if (b.Size() != a.Size()) std::abort();
+    for (std::size_t i = 0; i < a.Size(); ++i)
+        if (a.Source(i) != b.Source(i) || a.Target(i) != b.Target(i) || a.Entry(i) != b.Entry(i))
+            std::abort();
     return 0;
 }

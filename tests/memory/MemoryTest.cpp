@@ -279,11 +279,11 @@ TEST(Tmx, RoundTripKeepsEveryUnitTextAndIndex) {
     EXPECT_EQ(result.sourceLanguage, "en");
     EXPECT_EQ(result.targetLanguage, "de-DE");
     EXPECT_EQ(result.skipped, 0u);
-    ASSERT_EQ(result.units.units.size(), HardUnits.size());
+    ASSERT_EQ(result.units.Size(), HardUnits.size());
     for (std::size_t i = 0; i < HardUnits.size(); ++i) {
-        EXPECT_EQ(result.units.units[i].source, HardUnits[i].source);
-        EXPECT_EQ(result.units.units[i].target, HardUnits[i].target);
-        EXPECT_EQ(result.units.units[i].entry, HardUnits[i].entry);
+        EXPECT_EQ(result.units.Source(i), HardUnits[i].source);
+        EXPECT_EQ(result.units.Target(i), HardUnits[i].target);
+        EXPECT_EQ(result.units.Entry(i), HardUnits[i].entry);
     }
 }
 
@@ -315,12 +315,12 @@ TEST(Tmx, LanguagesAndEmptyMemoriesComeBackAsWritten) {
         TmxReadResult result;
         ASSERT_TRUE(ReadTmx(path, {}, &result, &error)) << error;
         EXPECT_EQ(result.sourceLanguage, c.languages.source);
-        ASSERT_EQ(result.units.units.size(), c.units);
+        ASSERT_EQ(result.units.Size(), c.units);
         if (c.units == 0) continue;
         EXPECT_EQ(result.targetLanguage, c.languages.target);
-        EXPECT_EQ(result.units.units[0].source, unit.source);
-        EXPECT_EQ(result.units.units[0].target, unit.target);
-        EXPECT_EQ(result.units.units[0].entry, unit.entry);
+        EXPECT_EQ(result.units.Source(0), unit.source);
+        EXPECT_EQ(result.units.Target(0), unit.target);
+        EXPECT_EQ(result.units.Entry(0), unit.entry);
     }
 }
 
@@ -341,14 +341,14 @@ TEST(Tmx, OtherLanguagePairsAreSkippedAndCounted) {
     TmxReadResult result;
     std::string error;
     ASSERT_TRUE(ReadTmx(path, {"en", "de"}, &result, &error)) << error;
-    ASSERT_EQ(result.units.units.size(), 2u);
-    EXPECT_EQ(result.units.units[1].source, "Three <Var1>");
-    EXPECT_EQ(result.units.units[1].target, "Drei <Var1>");
+    ASSERT_EQ(result.units.Size(), 2u);
+    EXPECT_EQ(result.units.Source(1), "Three <Var1>");
+    EXPECT_EQ(result.units.Target(1), "Drei <Var1>");
     EXPECT_EQ(result.skipped, 2u);
     // Without languages: the header's source and the first other language used.
     ASSERT_TRUE(ReadTmx(path, {}, &result, &error)) << error;
     EXPECT_EQ(result.targetLanguage, "de");
-    EXPECT_EQ(result.units.units.size(), 2u);
+    EXPECT_EQ(result.units.Size(), 2u);
 }
 
 TEST(Tmx, DamagedFilesNameTheirPlace) {
@@ -444,12 +444,12 @@ TEST(Tmx, WeReadWhatPo2tmxWrites) {
     TmxReadResult result;
     std::string error;
     ASSERT_TRUE(ReadTmx(tmx, {"en", "de"}, &result, &error)) << error;
-    ASSERT_EQ(result.units.units.size(), 3u);
-    EXPECT_EQ(result.units.units[0].source, "Line one\nline two");
-    EXPECT_EQ(result.units.units[0].target, "Zeile eins\nZeile zwei");
-    EXPECT_EQ(result.units.units[1].source, "Take <Var1> & \"him\"");
-    EXPECT_EQ(result.units.units[1].target, "Bring <Var1> & \"ihn\"");
-    EXPECT_EQ(result.units.units[2].target,
+    ASSERT_EQ(result.units.Size(), 3u);
+    EXPECT_EQ(result.units.Source(0), "Line one\nline two");
+    EXPECT_EQ(result.units.Target(0), "Zeile eins\nZeile zwei");
+    EXPECT_EQ(result.units.Source(1), "Take <Var1> & \"him\"");
+    EXPECT_EQ(result.units.Target(1), "Bring <Var1> & \"ihn\"");
+    EXPECT_EQ(result.units.Target(2),
               "L\xC3\xA4"
               "cheln \xF0\x9F\x98\x80");
 }
