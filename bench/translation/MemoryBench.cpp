@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 #include <memory>
 #include <string>
@@ -116,11 +117,18 @@ void BM_UpdateOneEntry(benchmark::State &state) {
     tlk::memory::TranslationMemory *memory = Memory(state);
     if (!t || !memory) return;
     std::uint64_t rng = 9;
+    std::map<std::uint32_t, std::string> before;  // each changed entry's first text
     for (auto _ : state) {
         const std::uint32_t entry = static_cast<std::uint32_t>(Next(rng) % t->table.GetCount());
+        before.emplace(entry, t->table.TextView(entry));
         // Alternately untranslated and translated: the costly way, back into the lists.
         const std::string text(t->reference.TextView(entry));
         t->table.SetText(entry, (Next(rng) % 2 ? text : Shift(text, 5)).c_str());
+        memory->Update(entry);
+    }
+    // The pair as it was, for the benchmarks after this one.
+    for (const auto &[entry, text] : before) {
+        t->table.SetText(entry, text.c_str());
         memory->Update(entry);
     }
 }
