@@ -96,7 +96,8 @@ TTranslationPane::TTranslationPane(TTableDocument &document, TCheckCommands &che
       checks_(checks),
       entries_(entries),
       work_(work),
-      list_(list) {
+      list_(list),
+      matches_(this) {
     setObjectName(QStringLiteral("TranslationPane1"));
     Title = new QLabel(this);
     Title->setObjectName(QStringLiteral("TranslationTitle"));
@@ -232,6 +233,7 @@ TTranslationPane::TTranslationPane(TTableDocument &document, TCheckCommands &che
     });
     connect(&checks_, &TCheckCommands::findingsChanged, this, [this] { ShowFindings(); });
     // A lookup takes up to tens of milliseconds on a large memory: the texts come first.
+    // The window's paint is a posted event, which the loop delivers before it runs timers.
     matches_.setSingleShot(true);
     matches_.setInterval(0);
     connect(&matches_, &QTimer::timeout, this, [this] { ShowMatches(); });

@@ -68,6 +68,42 @@ std::pair<double, double> RunUntil(const QElapsedTimer &since, const std::functi
     return {Millis(since), longest};
 }
 
+// When the window has drawn the pane's new entry: the pane painted it, and the window's
+// paint of that turn is over. The paint is a posted event, delivered before the loop runs
+// timers; the pane's own timer for the memory's lookup comes right after it, in the same
+// turn, which is why the turn as a whole is no measure of when the texts were seen.
+class DrawnWatch : public QObject {
+public:
+    explicit DrawnWatch(TTranslationPane *pane) : pane_(pane) { qApp->installEventFilter(this); }
+    void Arm(const QElapsedTimer *since, int entry) {
+        since_ = since;
+        entry_ = entry;
+        painted_ = false;
+        at_ = -1;
+    }
+    double At() const { return at_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (!since_ || at_ >= 0 || pane_->Entry() != entry_) return false;
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget == pane_ || pane_->isAncestorOf(widget)) painted_ = true;
+        } else if (event->type() == QEvent::Timer && painted_ && watched->parent() == pane_ &&
+                   pane_->MatchesPending()) {
+            at_ = Millis(*since_);
+        }
+        return false;
+    }
+
+private:
+    TTranslationPane *pane_;
+    int entry_ = -1;
+    bool painted_ = false;
+    const QElapsedTimer *since_ = nullptr;
+    double at_ = -1;
+};
+
 // The generated table as the reference, and a translation of it: a fifth of the texts
 // left as the original, a tenth empty, the rest "translated" (letters shifted).
 bool WritePair(const std::string &original, const std::string &translation) {
@@ -186,20 +222,23 @@ int main(int argc, char **argv) {
         stripPaint.push_back(Millis(p));
     }
 
-    // The focus moved to another entry: until the pane has drawn its texts and findings,
-    // then until the memory's matches are shown too.
+    // The focus moved to another entry: until the window has drawn the pane's texts and
+    // findings, then until the memory's matches are painted too.
     TTranslationPane *pane = frmMain->Translation;
     frmMain->Memory->WaitForBuild();
     RunUntil(QElapsedTimer(), idle);
+    DrawnWatch drawn(pane);
     std::vector<double> focusShown, focusMatched, focusLongest;
     for (int run = 0; run < Runs; ++run) {
         const int row = 5000 + run * 104729;
         QElapsedTimer t;
         t.start();
+        drawn.Arm(&t, row);
         frmMain->Entries->ShowRow(row, false);
-        RunUntil(t, [&] { return pane->Entry() == row; });
-        pane->repaint();
-        focusShown.push_back(Millis(t));
+        RunUntil(t, [&] {
+            return pane->Entry() == row && (drawn.At() >= 0 || !pane->MatchesPending());
+        });
+        focusShown.push_back(drawn.At() >= 0 ? drawn.At() : Millis(t));
         const auto [total, longest] = RunUntil(t, [&] { return !pane->MatchesPending(); });
         pane->repaint();
         focusMatched.push_back(Millis(t));
@@ -207,23 +246,27 @@ int main(int argc, char **argv) {
         RunUntil(QElapsedTimer(), idle);
     }
 
-    // The next entry that needs work (F8), until the list and the pane have drawn it.
+    // The next entry that needs work (F8), until the window has drawn it in the list and
+    // the pane.
     std::vector<double> nextWork;
     for (int run = 0; run < Runs; ++run) {
         const int from = list->FocusedEntry();
         QElapsedTimer t;
         t.start();
         frmMain->NextNeedingWork1->trigger();
-        RunUntil(t, [&] { return pane->Entry() == list->FocusedEntry(); });
-        list->viewport()->repaint();
-        pane->repaint();
-        nextWork.push_back(Millis(t));
+        drawn.Arm(&t, list->FocusedEntry());
+        RunUntil(t, [&] {
+            return pane->Entry() == list->FocusedEntry() &&
+                   (drawn.At() >= 0 || !pane->MatchesPending());
+        });
+        nextWork.push_back(drawn.At() >= 0 ? drawn.At() : Millis(t));
         if (list->FocusedEntry() <= from) {
             std::fprintf(stderr, "tlk_progress_bench: F8 did not move on\n");
             return 1;
         }
         RunUntil(QElapsedTimer(), idle);
     }
+    drawn.Arm(nullptr, -1);
 
     // One commit in the translation pane (Done and next) until the list, the findings
     // pane and the status bar have drawn it; then until the findings are looked up again
