@@ -1,6 +1,8 @@
 #include "translation/ConsistencyIndex.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include "tlk/TTLK.h"
 #include "translation/detail/CheckSupport.h"
@@ -26,6 +28,18 @@ ConsistencyIndex::ConsistencyIndex(const platform::CodePage &tablePage,
                                    const platform::CodePage &referencePage, bool reused)
     : tablePage_(tablePage), referencePage_(referencePage), reused_(reused) {}
 
+void ConsistencyIndex::Hashes::Zeroes(std::size_t count) {
+    data_.reset();
+    size_ = 0;
+    data_.reset(static_cast<std::uint64_t *>(std::calloc(count + 1, sizeof(std::uint64_t))));
+    if (!data_) throw std::bad_alloc();
+    size_ = count;
+}
+
+void ConsistencyIndex::Hashes::Free::operator()(std::uint64_t *data) const {
+    std::free(data);
+}
+
 void ConsistencyIndex::Build(const TTLK &table, const TTLK &reference) {
     Begin(table, reference);
     HashRange(table, reference, 0, Count());
@@ -34,8 +48,8 @@ void ConsistencyIndex::Build(const TTLK &table, const TTLK &reference) {
 
 void ConsistencyIndex::Begin(const TTLK &table, const TTLK &reference) {
     const std::uint32_t n = std::min(table.LoadedCount(), reference.LoadedCount());
-    reference_.assign(n, 0);
-    translation_.assign(n, 0);
+    reference_.Zeroes(n);
+    translation_.Zeroes(n);
     groupOf_.clear();
     groupStart_.clear();
     members_.clear();
@@ -56,14 +70,18 @@ void ConsistencyIndex::HashRange(const TTLK &table, const TTLK &reference, std::
     }
 }
 
-void ConsistencyIndex::Finish() {
+std::vector<ConsistencyIndex::Keyed> ConsistencyIndex::SortedOriginals() const {
     const std::uint32_t n = Count();
     std::vector<Keyed> byReference;
     byReference.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i)
         if (reference_[i] != 0) byReference.emplace_back(reference_[i], i);
     std::sort(byReference.begin(), byReference.end());
+    return byReference;
+}
 
+void ConsistencyIndex::Finish(std::vector<Keyed> byReference) {
+    const std::uint32_t n = Count();
     groupOf_.assign(n, NoGroup);
     groupStart_.clear();
     members_.clear();
@@ -279,8 +297,7 @@ std::vector<Finding> ConsistencyIndex::FindingsOf(const TTLK &table, const TTLK 
 }
 
 std::size_t ConsistencyIndex::MemoryBytes() const {
-    return reference_.capacity() * sizeof(std::uint64_t) +
-           translation_.capacity() * sizeof(std::uint64_t) +
+    return reference_.size() * sizeof(std::uint64_t) + translation_.size() * sizeof(std::uint64_t) +
            groupOf_.capacity() * sizeof(std::uint32_t) +
            groupStart_.capacity() * sizeof(std::uint32_t) +
            members_.capacity() * sizeof(std::uint32_t) + byTranslation_.capacity() * sizeof(Keyed) +

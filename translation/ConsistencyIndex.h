@@ -4,6 +4,7 @@
 // (reused). Built once from both tables; an edited entry is put in again on its own,
 // without reading the tables again.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -31,7 +32,13 @@ public:
     void Begin(const TTLK &table, const TTLK &reference);
     void HashRange(const TTLK &table, const TTLK &reference, std::uint32_t first,
                    std::uint32_t end);
-    void Finish();
+    void Finish() { Finish(SortedOriginals()); }
+    // Finish's costly half, which may run on another thread once every entry is hashed
+    // (it reads only the reference's hashes, which nothing changes after), and the rest
+    // with its result, on the index's own thread.
+    using Keyed = std::pair<std::uint64_t, std::uint32_t>;  // hash, entry
+    std::vector<Keyed> SortedOriginals() const;
+    void Finish(std::vector<Keyed> byReference);
     std::uint32_t Count() const { return static_cast<std::uint32_t>(translation_.size()); }
     bool HasReused() const { return reused_; }
 
@@ -61,7 +68,6 @@ public:
 
 private:
     static constexpr std::uint32_t NoGroup = 0xFFFFFFFFu;
-    using Keyed = std::pair<std::uint64_t, std::uint32_t>;  // hash, entry
 
     std::uint32_t GroupOf(std::uint32_t index) const {
         return index < groupOf_.size() ? groupOf_[index] : NoGroup;
@@ -72,12 +78,30 @@ private:
                 const TTLK &reference, Finding *out) const;
     void Members(std::uint64_t hash, std::vector<std::uint32_t> *out) const;
 
+    // A hash per entry, all zero at first without a byte written: fresh memory from the
+    // system is zero already, and a million entries' worth then costs its first touch in
+    // the slices that hash them, not all at once before the first.
+    class Hashes {
+    public:
+        void Zeroes(std::size_t count);
+        std::size_t size() const { return size_; }
+        std::uint64_t &operator[](std::size_t i) { return data_[i]; }
+        std::uint64_t operator[](std::size_t i) const { return data_[i]; }
+
+    private:
+        struct Free {
+            void operator()(std::uint64_t *data) const;
+        };
+        std::unique_ptr<std::uint64_t[], Free> data_;
+        std::size_t size_ = 0;
+    };
+
     platform::CodePage tablePage_, referencePage_;
     bool reused_;
     // Per entry: the hashes of its reference text and of its translation, 0 when the
     // entry does not count.
-    std::vector<std::uint64_t> reference_;
-    std::vector<std::uint64_t> translation_;
+    Hashes reference_;
+    Hashes translation_;
     // Groups of two or more entries with one reference text: the reference side never
     // changes, so they are fixed at Build.
     std::vector<std::uint32_t> groupOf_;

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <set>
@@ -178,6 +179,7 @@ void TCheckCommands::SetOptions(const tlk::CheckOptions &options) {
 
 void TCheckCommands::Rebuild() {
     checkTimer_->stop();
+    originals_ = {};  // waits for a sort still reading the index
     checkedTo_ = checkCount_ = 0;
     checker_.reset();
     consistency_.reset();
@@ -227,26 +229,51 @@ bool TCheckCommands::CheckSlice() {
     // The entries are checked in index order after every entry checked before: what they
     // find goes at the end of the sorted findings.
     const std::uint32_t step = std::min<std::uint32_t>(256, mostPerSlice_);
-    std::uint32_t done = 0;
-    while (IsChecking() && done < mostPerSlice_) {
-        // At most a step, what the slice may still take, and the table's end.
-        const std::uint32_t end =
-            checkedTo_ + std::min({checkCount_ - checkedTo_, step, mostPerSlice_ - done});
-        checker_->CheckRange(table, *reference, checkedTo_, end, &checked_);
-        consistency_->HashRange(table, *reference, checkedTo_, end);
-        done += end - checkedTo_;
-        checkedTo_ = end;
-        if (slice.nsecsElapsed() >= SliceNs) break;
+    const bool first = checkedTo_ == 0;
+    if (checkedTo_ < checkCount_) {
+        std::uint32_t done = 0;
+        while (checkedTo_ < checkCount_ && done < mostPerSlice_) {
+            // At most a step, what the slice may still take, and the table's end.
+            const std::uint32_t end =
+                checkedTo_ + std::min({checkCount_ - checkedTo_, step, mostPerSlice_ - done});
+            checker_->CheckRange(table, *reference, checkedTo_, end, &checked_);
+            consistency_->HashRange(table, *reference, checkedTo_, end);
+            done += end - checkedTo_;
+            checkedTo_ = end;
+            if (slice.nsecsElapsed() >= SliceNs) break;
+        }
+        if (checkedTo_ < checkCount_) {
+            // Room for all the findings, as many as the first slice suggests: otherwise
+            // a third of a million of them are moved to larger storage within one slice.
+            if (first && checkedTo_ > 0)
+                checked_.reserve(checked_.size() +
+                                 checked_.size() * 5 / 4 * (checkCount_ / checkedTo_));
+            if (!checkTimer_->isActive()) checkTimer_->start(0);
+            return false;
+        }
+        if (!first) {
+            // A table checked over many slices is large: sorting its originals into
+            // groups would hold the window a tenth of a second. Another thread sorts
+            // them while the timer looks in now and then.
+            originals_ = std::async(std::launch::async, [index = consistency_.get()] {
+                return index->SortedOriginals();
+            });
+            checkTimer_->start(4);
+            return false;
+        }
     }
-    if (IsChecking()) {
-        if (!checkTimer_->isActive()) checkTimer_->start();
-        return false;
+    std::vector<tlk::ConsistencyIndex::Keyed> sortedOriginals;
+    if (originals_.valid()) {
+        if (originals_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        sortedOriginals = originals_.get();
+    } else {
+        sortedOriginals = consistency_->SortedOriginals();
     }
     checkTimer_->stop();
     // The last entry done: what is missing, and the groups, which need every entry.
     const std::size_t sorted = checked_.size();
     checker_->CheckMissing(table.LoadedCount(), reference->LoadedCount(), &checked_);
-    consistency_->Finish();
+    consistency_->Finish(std::move(sortedOriginals));
     std::vector<tlk::Finding> groups = consistency_->Findings(table, *reference, options_.enabled);
     checked_.insert(checked_.end(), std::make_move_iterator(groups.begin()),
                     std::make_move_iterator(groups.end()));

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,7 +55,7 @@ public:
     bool IsRunning() const { return checker_ != nullptr || IsSpelling(); }
     // Whether the table is still being checked against the reference, in slices between
     // the window's events; its findings so far are shown meanwhile.
-    bool IsChecking() const { return checkedTo_ < checkCount_; }
+    bool IsChecking() const { return checkedTo_ < checkCount_ || originals_.valid(); }
     // How far that is (0 to 100), or -1 when the table is not being checked.
     int CheckProgress() const {
         return IsChecking() ? static_cast<int>(std::uint64_t{checkedTo_} * 100 / checkCount_) : -1;
@@ -150,6 +151,9 @@ private:
     // had checkCount_ when its check began.
     std::uint32_t checkedTo_ = 0;
     std::uint32_t checkCount_ = 0;
+    // A large table's originals sorted into groups on another thread, once every entry
+    // is hashed; declared after the index it reads, so that it is waited for first.
+    std::future<std::vector<tlk::ConsistencyIndex::Keyed>> originals_;
     QTimer *checkTimer_ = nullptr;
     tlk::IgnoredFindings ignoredFile_;
     // The translator checks' findings, with the ignored ones.

@@ -1,7 +1,12 @@
 #include "app/commands/ReferenceCommands.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEventLoop>
 #include <QInputDialog>
+#include <exception>
+#include <string>
+#include <thread>
 
 #include "app/document/ReferenceTable.h"
 #include "app/document/TableDocument.h"
@@ -12,6 +17,36 @@
 #include "gui/MessageBox.h"
 #include "gui/Modal.h"
 #include "tlk/CodePageGuess.h"
+
+namespace {
+
+// Reads the reference, and guesses its page from its bytes, on a thread of its own while
+// the window goes on painting and running its timers (a million entries take about half
+// a second); what is typed or clicked meanwhile waits until the table is read, so nothing
+// else starts in between.
+bool LoadAside(const QString &path, TReferenceTable::Loaded *loaded, std::string *guessed) {
+    std::exception_ptr failure;
+    QEventLoop wait;
+    std::thread reader([&] {
+        try {
+            *loaded = TReferenceTable::Load(path);
+            *guessed = tlk::SuggestCodePage(*loaded->table);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            &wait, [&wait] { wait.quit(); }, Qt::QueuedConnection);
+    });
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    QApplication::restoreOverrideCursor();
+    reader.join();
+    return gui::Guarded([&] {
+        if (failure) std::rethrow_exception(failure);
+    });
+}
+
+}  // namespace
 
 TReferenceCommands::TReferenceCommands(TTableDocument &document, TListView *list,
                                        TFilterBar *filter, QAction *compareWith,
@@ -65,13 +100,12 @@ const platform::CodePage &TReferenceCommands::Page() const {
     return reference_->Page();
 }
 
-QString TReferenceCommands::OfferedPage(const QString &path, const TTLK &table) const {
+QString TReferenceCommands::OfferedPage(const QString &path, const std::string &guessed) const {
     // What the user said this file is in comes first; then what its bytes look like.
     const QString remembered = RememberedCodePage(path);
     platform::CodePage page;
     if (!remembered.isEmpty() && platform::CodePage::Load(remembered.toLatin1().constData(), &page))
         return remembered;
-    const std::string guessed = tlk::SuggestCodePage(table);
     if (!guessed.empty()) return QString::fromStdString(guessed);
     // Latin letters (an English original beside a Cyrillic translation, say): the
     // table's page only when it has Latin letters too, else the default page of new
@@ -87,8 +121,9 @@ void TReferenceCommands::CompareWith() {
     if (!ReferenceDialog.Execute()) return;
     // Read first: its bytes say which page to offer.
     TReferenceTable::Loaded loaded;
-    if (!gui::Guarded([&] { loaded = TReferenceTable::Load(ReferenceDialog.FileName); })) return;
-    const QString offered = OfferedPage(loaded.path, *loaded.table);
+    std::string guessed;
+    if (!LoadAside(ReferenceDialog.FileName, &loaded, &guessed)) return;
+    const QString offered = OfferedPage(loaded.path, guessed);
     QInputDialog ask(window_);
     ask.setWindowTitle(QStringLiteral("Compare with"));
     ask.setLabelText(QStringLiteral("Code page of the reference:"));

@@ -5,6 +5,7 @@
 // Open's next suggestion.
 #include <QObject>
 #include <memory>
+#include <string>
 
 #include "gui/FileDialog.h"
 
@@ -53,8 +54,8 @@ public:
 
 private:
     // The page offered for a reference file: the one remembered for it, else the one
-    // its bytes suggest, else a Latin one.
-    QString OfferedPage(const QString &path, const TTLK &table) const;
+    // its bytes suggest (guessed), else a Latin one.
+    QString OfferedPage(const QString &path, const std::string &guessed) const;
     // The text columns share the width, so that both texts are in view.
     void ShareTextWidth();
 

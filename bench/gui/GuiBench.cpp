@@ -76,8 +76,18 @@ double ThreadCpuMs() {
 }
 
 // Answers the next modal dialog by running action on it.
+// Runs action once a modal window is up: looked for every millisecond, since a command
+// may read a file first while the window goes on.
 void OnNextModal(std::function<void()> action) {
-    QTimer::singleShot(0, std::move(action));
+    auto *poll = new QTimer;
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, [poll, action = std::move(action)] {
+        if (QApplication::activeModalWidget() == nullptr) return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start();
 }
 
 }  // namespace

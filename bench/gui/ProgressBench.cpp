@@ -170,14 +170,30 @@ int main(int argc, char **argv) {
     frmMain->Open1->trigger();
     frmMain->Findings1->setChecked(true);
     files.QueueFile(QString::fromStdString(original));
-    QTimer::singleShot(0, [] {
-        if (auto *ask = qobject_cast<QInputDialog *>(QApplication::activeModalWidget()))
+    // The page question is answered when it comes (the reference is read first).
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&answer] {
+        if (auto *ask = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
             ask->accept();
+            answer.stop();
+        }
     });
+    answer.start();
     // Opening the reference: until the checks, the progress and the strip have followed,
-    // and the longest the window gave no answer meanwhile.
-    QElapsedTimer opening;
+    // and the longest the window gave no answer meanwhile, as a timer ticking every
+    // millisecond sees it (in the loops that wait inside the command too).
+    QElapsedTimer opening, sinceTick;
+    double openingLongest = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        openingLongest = std::max(openingLongest, Millis(sinceTick));
+        sinceTick.start();
+    });
     opening.start();
+    sinceTick.start();
+    heartbeat.start();
     frmMain->CompareWith1->trigger();
     frmMain->TranslationPane1->setChecked(true);
     QApplication::processEvents();
@@ -191,8 +207,9 @@ int main(int argc, char **argv) {
     const auto idle = [&] {
         return !progress->IsCounting() && !strip->IsBusy() && !frmMain->Checks->IsChecking();
     };
-    const double openingFirstTurn = Millis(opening);
-    const auto [openingTotal, openingLongest] = RunUntil(opening, idle);
+    const double openingTotal = RunUntil(opening, idle).first;
+    heartbeat.stop();
+    openingLongest = std::max(openingLongest, Millis(sinceTick));
 
     // The figures from scratch, in slices, until the panel shows them.
     std::vector<double> scratchTotal, scratchLongest;
@@ -298,9 +315,8 @@ int main(int argc, char **argv) {
 
     std::printf("figures: %s\n", qPrintable(figures));
     std::printf(
-        "opening the reference, until checked and counted: %.0f ms; longest pause %.0f ms "
-        "(the first, with the reference's loading, %.0f ms)\n",
-        openingTotal, std::max(openingLongest, openingFirstTurn), openingFirstTurn);
+        "opening the reference, until checked and counted: %.0f ms; longest pause %.0f ms\n",
+        openingTotal, openingLongest);
     std::printf(
         "figures from scratch, until shown:        median %.0f ms, worst %.0f ms; longest "
         "pause %.1f ms\n",
