@@ -16,6 +16,7 @@
 #include "app/services/Settings.h"
 #include "gui/Dispose.h"
 #include "gui/MessageBox.h"
+#include "gui/SliceClock.h"
 #include "translation/Spelling.h"
 
 namespace {
@@ -223,9 +224,7 @@ bool TCheckCommands::CheckSlice() {
     const TTLK *reference = reference_.Table();
     if (!checker_ || reference == nullptr || !IsChecking()) return true;
     const TTLK &table = document_.Table();
-    QElapsedTimer slice;
-    slice.start();
-    constexpr qint64 SliceNs = 8'000'000;
+    const gui::SliceClock slice(8'000'000);
     // The entries are checked in index order after every entry checked before: what they
     // find goes at the end of the sorted findings.
     const std::uint32_t step = std::min<std::uint32_t>(256, mostPerSlice_);
@@ -240,7 +239,7 @@ bool TCheckCommands::CheckSlice() {
             consistency_->HashRange(table, *reference, checkedTo_, end);
             done += end - checkedTo_;
             checkedTo_ = end;
-            if (slice.nsecsElapsed() >= SliceNs) break;
+            if (slice.Over()) break;
         }
         if (checkedTo_ < checkCount_) {
             // Room for all the findings, as many as the first slice suggests: otherwise
@@ -318,15 +317,13 @@ std::vector<tlk::SpellingError> TCheckCommands::SpellEntry(std::uint32_t entry) 
 bool TCheckCommands::SpellSlice() {
     if (!IsSpelling()) return false;
     const std::uint32_t count = document_.Count();
-    QElapsedTimer slice;
-    slice.start();
     // Short slices: the window answers between them. An entry takes microseconds, a long
     // one or one of unknown words a little more: the clock is read every few entries.
-    constexpr qint64 SliceNs = 8'000'000;
+    const gui::SliceClock slice(8'000'000);
     std::uint32_t done = 0;
     const auto timeUp = [&] {
         ++done;
-        return done >= mostPerSlice_ || ((done & 7u) == 0 && slice.nsecsElapsed() >= SliceNs);
+        return done >= mostPerSlice_ || ((done & 7u) == 0 && slice.Over());
     };
     while (!respell_.empty()) {
         const std::uint32_t entry = respell_.back();

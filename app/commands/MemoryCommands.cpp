@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -23,6 +22,7 @@
 #include "errors/GlobalExceptions.h"
 #include "gui/FileDialog.h"
 #include "gui/Modal.h"
+#include "gui/SliceClock.h"
 #include "memory/Tmx.h"
 
 namespace {
@@ -33,7 +33,7 @@ const QString TargetKey = QStringLiteral("memory/targetLanguage");
 const QString MaxKey = QStringLiteral("memory/maxMatches");
 const QString MinKey = QStringLiteral("memory/minSimilarity");
 // The window's thread reads which entries are translated for about this long at a time.
-constexpr qint64 SliceMs = 8;
+constexpr qint64 SliceNs = 8'000'000;
 }  // namespace
 
 // One build: what it reads (the reference, copies of the pages, the flags read in slices)
@@ -191,12 +191,11 @@ void TMemoryCommands::Rebuild() {
 void TMemoryCommands::MarkSlice() {
     Job &job = *job_;
     const tlk::memory::TablePair pair = job.Pair();
-    QElapsedTimer clock;
-    clock.start();
+    const gui::SliceClock clock(SliceNs);
     while (job.translated.size() < job.count) {
         const auto entry = static_cast<std::uint32_t>(job.translated.size());
         job.translated.push_back(tlk::memory::IsTranslated(pair, entry));
-        if ((entry & 1023u) == 1023u && clock.elapsed() >= SliceMs) return;
+        if ((entry & 1023u) == 1023u && clock.Over()) return;
     }
     slices_.stop();
     // The rest on a thread of its own: the TMX files and the index, over the reference

@@ -1,6 +1,5 @@
 #include "app/commands/ProgressCommands.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <type_traits>
@@ -10,6 +9,7 @@
 #include "app/commands/WorkCommands.h"
 #include "app/document/TableDocument.h"
 #include "app/views/StatusPanels.h"
+#include "gui/SliceClock.h"
 
 namespace {
 // A slice leaves the window its events well within a frame.
@@ -158,8 +158,7 @@ void TProgressCommands::Slice() {
         timer_->stop();
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
+    const gui::SliceClock clock(SliceNs);
     const bool making = made_ < count;
     std::uint32_t done = 0;
     while (made_ < count || looked_ < count) {
@@ -174,7 +173,7 @@ void TProgressCommands::Slice() {
             ++looked_;
         }
         ++done;
-        if (done >= mostPerSlice_ || ((done & 255u) == 0 && clock.nsecsElapsed() >= SliceNs)) break;
+        if (done >= mostPerSlice_ || ((done & 255u) == 0 && clock.Over())) break;
     }
     if (made_ < count || looked_ < count) return;
     timer_->stop();

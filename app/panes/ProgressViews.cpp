@@ -1,6 +1,5 @@
 #include "app/panes/ProgressViews.h"
 
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,6 +13,7 @@
 #include "app/commands/EntryCommands.h"
 #include "app/commands/WorkCommands.h"
 #include "app/views/EntryList.h"
+#include "gui/SliceClock.h"
 
 namespace {
 // A slice leaves the window its events well within a frame.
@@ -149,13 +149,12 @@ void TProgressStrip::RowsChanged(int first, int last) {
 }
 
 void TProgressStrip::Slice() {
-    QElapsedTimer clock;
-    clock.start();
+    const gui::SliceClock clock(SliceNs);
     const int pixels = static_cast<int>(buckets_.size());
     while (made_ < pixels) {
         buckets_[static_cast<std::size_t>(made_)] = static_cast<std::uint8_t>(Summarize(made_));
         ++made_;
-        if (clock.nsecsElapsed() >= SliceNs) break;
+        if (clock.Over()) break;
     }
     if (made_ >= pixels) timer_->stop();
     update();

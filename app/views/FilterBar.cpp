@@ -18,6 +18,7 @@
 #include "app/document/TableDocument.h"
 #include "app/views/EntryList.h"
 #include "app/views/detail/ElidedLabel.h"
+#include "gui/SliceClock.h"
 
 namespace {
 // Entries scanned between two looks at the clock, and the time one slice may take
@@ -26,7 +27,7 @@ namespace {
 // each, and are looked at in smaller chunks.
 constexpr std::uint32_t Chunk = 4096;
 constexpr std::uint32_t SpelledChunk = 256;
-constexpr qint64 SliceMs = 12;
+constexpr qint64 SliceNs = 12'000'000;
 // The filter box keeps room for this many characters, however narrow the window.
 constexpr int BoxCharacters = 25;
 
@@ -583,8 +584,7 @@ void TFilterBar::RunSlice() {
         timer_.stop();
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
+    const gui::SliceClock clock(SliceNs);
     const std::uint32_t total =
         narrowing_ ? static_cast<std::uint32_t>(lastResult_.size()) : document_.Count();
     while (next_ < total) {
@@ -604,7 +604,7 @@ void TFilterBar::RunSlice() {
             return;
         }
         next_ = end;
-        if (clock.elapsed() >= SliceMs) break;
+        if (clock.Over()) break;
     }
     if (next_ >= total) {
         Finish();

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <optional>
 
 #include "app/views/EntryList.h"
 #include "gui/CodePageText.h"
 #include "gui/Convert.h"
+#include "gui/SliceClock.h"
 #include "support/TestBuilder.h"
 
 namespace {
@@ -171,6 +173,21 @@ TEST(EntryListModel, KeepsTheRulesOfAnItemModelWhileItsCountChanges) {
     EXPECT_EQ(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Text");
     EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
     EXPECT_GT(asked, 0);
+}
+
+// Slices due in one turn of the event loop share the turn's time: once it is spent, a new
+// slice ends after its first step, whatever its own time; the next turn brings it back.
+TEST(SliceClock, TheSlicesOfOneTurnShareItsTime) {
+    constexpr qint64 Second = 1'000'000'000;
+    QCoreApplication::processEvents();  // a turn of its own
+    const gui::SliceClock first(Second);
+    while (!first.Over()) {
+    }
+    const gui::SliceClock second(Second);
+    EXPECT_TRUE(second.Over());
+    QCoreApplication::processEvents();
+    const gui::SliceClock third(Second);
+    EXPECT_FALSE(third.Over());
 }
 
 }  // namespace
