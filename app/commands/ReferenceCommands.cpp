@@ -123,6 +123,9 @@ void TReferenceCommands::CompareWith() {
     TReferenceTable::Loaded loaded;
     std::string guessed;
     if (!LoadAside(ReferenceDialog.FileName, &loaded, &guessed)) return;
+    // The window may have been closed while the reference was read (a close from the
+    // window system is not input, which waits): then there is no table to compare.
+    if (!document_.IsOpen()) return;
     const QString offered = OfferedPage(loaded.path, guessed);
     QInputDialog ask(window_);
     ask.setWindowTitle(QStringLiteral("Compare with"));
