@@ -1,8 +1,8 @@
 // The editor's plain text rules, case by case.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemModelTester>
-#include <QCoreApplication>
 #include <optional>
 
 #include "app/views/EntryList.h"
@@ -176,16 +176,18 @@ TEST(EntryListModel, KeepsTheRulesOfAnItemModelWhileItsCountChanges) {
 }
 
 // Slices due in one turn of the event loop share the turn's time: once it is spent, a new
-// slice ends after its first step, whatever its own time; the next turn brings it back.
+// slice ends after its first step, whatever its own time; the loop waking for its next
+// turn brings it back.
 TEST(SliceClock, TheSlicesOfOneTurnShareItsTime) {
     constexpr qint64 Second = 1'000'000'000;
-    QCoreApplication::processEvents();  // a turn of its own
     const gui::SliceClock first(Second);
     while (!first.Over()) {
     }
     const gui::SliceClock second(Second);
     EXPECT_TRUE(second.Over());
-    QCoreApplication::processEvents();
+    // What the loop says as it wakes for a turn (said here, rather than by a turn of the
+    // loop, which may find earlier tests' events to handle).
+    Q_EMIT QAbstractEventDispatcher::instance()->awake();
     const gui::SliceClock third(Second);
     EXPECT_FALSE(third.Over());
 }
