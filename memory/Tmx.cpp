@@ -351,9 +351,6 @@ struct Batch {
     bool ok = true;
 };
 
-// One <tu> per line, so that a memory kept in git shows a changed unit as a changed line
-// (a text's own line breaks aside). Nothing is indented inside: whitespace in a <seg>
-// would be text.
 // value as it stands in an attribute, escaped by the writer itself (which also keeps
 // tabs and line breaks, that a reader would otherwise take for spaces).
 std::string Escaped(const std::string &value) {
@@ -368,11 +365,18 @@ std::string Escaped(const std::string &value) {
     return element.substr(open + 1, close - open - 1);
 }
 
-// The languages arrive escaped: escaping them once, not twice a unit, and the entry's
-// digits not at all, is a good part of a large memory's time.
-// Each unit is prepared just before it is written, while its texts are still at hand.
-void WriteUnits(Batch *batch, const std::function<void(FileUnit *unit)> &prepare,
-                const std::string &source, const std::string &target) {
+// Fills a batch's units from where the last left off; false once there are no more.
+using Gather = std::function<bool(Batch *batch)>;
+// What is left to do to a gathered unit before it is written, on its batch's thread.
+using Prepare = std::function<void(FileUnit *unit)>;
+
+// One <tu> per line, so that a memory kept in git shows a changed unit as a changed line
+// (a text's own line breaks aside). Nothing is indented inside: whitespace in a <seg>
+// would be text. Each unit is prepared just before it is written, while its texts are
+// still at hand. The languages arrive escaped: escaping them once, not twice a unit, and
+// the entry's digits not at all, is a good part of a large memory's time.
+void WriteUnits(Batch *batch, const Prepare &prepare, const std::string &source,
+                const std::string &target) {
     batch->bytes.clear();
     Writer out(&batch->bytes);
     xmlTextWriterPtr writer = out.get();
@@ -401,15 +405,6 @@ void WriteUnits(Batch *batch, const std::function<void(FileUnit *unit)> &prepare
     }
     batch->ok = ok && out.Flush();
 }
-
-}  // namespace
-
-namespace {
-
-// Fills a batch's units from where the last left off; false once there are no more.
-using Gather = std::function<bool(Batch *batch)>;
-// What is left to do to a gathered unit before it is written, on its batch's thread.
-using Prepare = std::function<void(FileUnit *unit)>;
 
 bool WriteBatches(const std::string &path, const TmxLanguages &languages, const Gather &gather,
                   const Prepare &prepare, std::size_t *written, std::string *error) {

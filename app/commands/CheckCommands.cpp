@@ -21,6 +21,10 @@
 
 namespace {
 
+// A slice of the checks or of the spelling leaves the window its events well within a
+// frame.
+constexpr qint64 SliceNs = 8'000'000;
+
 bool IsGroupCheck(tlk::CheckId check) {
     return check == tlk::CheckId::Inconsistent || check == tlk::CheckId::Reused;
 }
@@ -224,7 +228,7 @@ bool TCheckCommands::CheckSlice() {
     const TTLK *reference = reference_.Table();
     if (!checker_ || reference == nullptr || !IsChecking()) return true;
     const TTLK &table = document_.Table();
-    const gui::SliceClock slice(8'000'000);
+    const gui::SliceClock slice(SliceNs);
     // The entries are checked in index order after every entry checked before: what they
     // find goes at the end of the sorted findings.
     const std::uint32_t step = std::min<std::uint32_t>(256, mostPerSlice_);
@@ -319,7 +323,7 @@ bool TCheckCommands::SpellSlice() {
     const std::uint32_t count = document_.Count();
     // Short slices: the window answers between them. An entry takes microseconds, a long
     // one or one of unknown words a little more: the clock is read every few entries.
-    const gui::SliceClock slice(8'000'000);
+    const gui::SliceClock slice(SliceNs);
     std::uint32_t done = 0;
     const auto timeUp = [&] {
         ++done;

@@ -75,7 +75,6 @@ double ThreadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Answers the next modal dialog by running action on it.
 // Runs action once a modal window is up: looked for every millisecond, since a command
 // may read a file first while the window goes on.
 void OnNextModal(std::function<void()> action) {
